@@ -1,0 +1,42 @@
+// Where Quintara finds its own files and keeps the user's: packaged or
+// development mode, the loader's library search path, the application-data
+// directory and the resources directory.
+#pragma once
+
+#include <QString>
+
+inline constexpr char APP_IDENTIFIER[] = "org.quintara.Quintara";
+
+// How the running executable is laid out. Packaged mode holds when the
+// executable's own directory is named "MacOS" and its parent "Contents";
+// the executable's directory is then the bundle base directory.
+struct BundleLayout {
+    bool packaged = false;
+    QString base_dir; // empty in development mode
+};
+
+// Pure: the layout implied by an executable's real path.
+BundleLayout bundle_layout_for(const QString& executable_path);
+
+// The layout of this process, worked out once from the executable's real path.
+const BundleLayout& bundle_layout();
+
+// Puts `frameworks_dir` in front of the search path held in the environment
+// variable `variable_name`. An empty old value is replaced rather than kept,
+// because an empty element makes the loader search the current directory.
+void prepend_library_dir(const char* variable_name, const QString& frameworks_dir);
+
+// In packaged mode, puts the bundle's Frameworks directory in front of the
+// platform loader's search path; does nothing in development mode.
+void extend_library_path();
+
+// The application-data directory, worked out once at the first call.
+const QString& app_support_dir();
+
+// Creates app_support_dir() with any missing parents. Throws StartupError,
+// naming the path and the cause, when it cannot be made.
+void ensure_app_support_dir();
+
+// The full path of `relative_path` in the resources directory; an absolute
+// `relative_path` comes back unchanged. Looks at no file.
+QString resource_path(const QString& relative_path);

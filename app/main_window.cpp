@@ -1,0 +1,2 @@
+// The main window.
+#include "main_window.h"

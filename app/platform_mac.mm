@@ -1,0 +1,44 @@
+// macOS implementation of the platform layer: the "AppleLanguages" user
+// default, the loader's executable path and Application Support.
+#include "platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#import <Foundation/Foundation.h>
+#include <mach-o/dyld.h>
+
+#include <cstdint>
+#include <vector>
+
+std::optional<QStringList> preferred_languages()
+{
+    @autoreleasepool {
+        id value = [[NSUserDefaults standardUserDefaults] objectForKey:@"AppleLanguages"];
+        if (![value isKindOfClass:[NSArray class]])
+            return std::nullopt;
+        QStringList languages;
+        for (id entry in static_cast<NSArray*>(value)) {
+            if ([entry isKindOfClass:[NSString class]])
+                languages.append(QString::fromNSString(static_cast<NSString*>(entry)));
+        }
+        if (languages.isEmpty())
+            return std::nullopt;
+        return languages;
+    }
+}
+
+QString executable_path()
+{
+    uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::vector<char> buffer(size + 1, '\0');
+    if (_NSGetExecutablePath(buffer.data(), &size) != 0)
+        return {};
+    return QFileInfo(QString::fromUtf8(buffer.data())).canonicalFilePath();
+}
+
+QString user_data_root()
+{
+    return QDir::homePath() + QStringLiteral("/Library/Application Support");
+}

@@ -1,0 +1,9 @@
+// The failure that ends start-up with a message naming what failed and why.
+#pragma once
+
+#include <stdexcept>
+
+class StartupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
