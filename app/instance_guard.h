@@ -11,9 +11,13 @@
 class InstanceGuard {
 public:
     explicit InstanceGuard(int fd)
-        : fd_(fd) {}
+        : fd_(fd)
+    {
+    }
     InstanceGuard(InstanceGuard&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)) {}
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
     InstanceGuard& operator=(InstanceGuard&&) = delete;
     ~InstanceGuard();
 

@@ -8,7 +8,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-QLocale choose_locale(const std::optional<QStringList>& preferred_languages) {
+QLocale choose_locale(const std::optional<QStringList>& preferred_languages)
+{
     if (!preferred_languages || preferred_languages->isEmpty())
         return QLocale::system();
     QString name = preferred_languages->first();
@@ -16,13 +17,15 @@ QLocale choose_locale(const std::optional<QStringList>& preferred_languages) {
     return QLocale(name);
 }
 
-QString lang_code(const QLocale& locale) {
+QString lang_code(const QLocale& locale)
+{
     const QString name = locale.name();
     return name.left(name.indexOf(u'_')); // left(-1) is the whole name
 }
 
 bool install_translations(const QLocale& locale, QTranslator& translator,
-                          QTranslator& translator_app) {
+                          QTranslator& translator_app)
+{
     (void)translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QCoreApplication::installTranslator(&translator);

@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-BundleLayout bundle_layout_for(const QString& executable_path) {
+BundleLayout bundle_layout_for(const QString& executable_path)
+{
     if (executable_path.isEmpty())
         return {};
     const QString exe_dir = QFileInfo(executable_path).absolutePath();
@@ -22,12 +23,14 @@ BundleLayout bundle_layout_for(const QString& executable_path) {
     return {};
 }
 
-const BundleLayout& bundle_layout() {
+const BundleLayout& bundle_layout()
+{
     static const BundleLayout layout = bundle_layout_for(executable_path());
     return layout;
 }
 
-void prepend_library_dir(const char* variable_name, const QString& frameworks_dir) {
+void prepend_library_dir(const char* variable_name, const QString& frameworks_dir)
+{
     QByteArray value = QFile::encodeName(frameworks_dir);
     const QByteArray old_value = qgetenv(variable_name);
     if (!old_value.isEmpty())
@@ -35,18 +38,21 @@ void prepend_library_dir(const char* variable_name, const QString& frameworks_di
     qputenv(variable_name, value);
 }
 
-void extend_library_path() {
+void extend_library_path()
+{
     const BundleLayout& layout = bundle_layout();
     if (layout.packaged)
         prepend_library_dir(LIBRARY_PATH_VARIABLE, layout.base_dir + QStringLiteral("/Frameworks"));
 }
 
-const QString& app_support_dir() {
+const QString& app_support_dir()
+{
     static const QString dir = user_data_root() + u'/' + QLatin1StringView(APP_IDENTIFIER);
     return dir;
 }
 
-void ensure_app_support_dir() {
+void ensure_app_support_dir()
+{
     const QString& dir = app_support_dir();
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
@@ -56,13 +62,18 @@ void ensure_app_support_dir() {
     }
 }
 
-QString resource_path(const QString& relative_path) {
+QString resource_path_in(const BundleLayout& layout, const QString& relative_path)
+{
     if (QDir::isAbsolutePath(relative_path))
         return relative_path;
-    const BundleLayout& layout = bundle_layout();
     const QString resources_dir =
         layout.packaged
             ? QDir::cleanPath(layout.base_dir + QStringLiteral("/../Resources"))
             : QDir::cleanPath(QDir::currentPath() + QStringLiteral("/Contents/Resources"));
     return resources_dir + u'/' + relative_path;
+}
+
+QString resource_path(const QString& relative_path)
+{
+    return resource_path_in(bundle_layout(), relative_path);
 }

@@ -37,6 +37,11 @@ const QString& app_support_dir();
 // naming the path and the cause, when it cannot be made.
 void ensure_app_support_dir();
 
-// The full path of `relative_path` in the resources directory; an absolute
-// `relative_path` comes back unchanged. Looks at no file.
+// The full path of `relative_path` in the resources directory of `layout`:
+// the bundle's Contents/Resources, or Contents/Resources under the current
+// working directory in development mode. An absolute `relative_path` comes
+// back unchanged. Looks at no file.
+QString resource_path_in(const BundleLayout& layout, const QString& relative_path);
+
+// resource_path_in() for this process's layout.
 QString resource_path(const QString& relative_path);

@@ -1,6 +1,7 @@
 // Quintara's entry point.
 #include "startup.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return run_quintara(argc, argv);
 }

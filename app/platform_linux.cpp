@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-std::optional<QStringList> preferred_languages() {
+std::optional<QStringList> preferred_languages()
+{
     const QString value = qEnvironmentVariable("LANGUAGE");
     const QStringList languages = value.split(u':', Qt::SkipEmptyParts);
     if (languages.isEmpty())
@@ -13,11 +14,13 @@ std::optional<QStringList> preferred_languages() {
     return languages;
 }
 
-QString executable_path() {
+QString executable_path()
+{
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString user_data_root() {
+QString user_data_root()
+{
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg);

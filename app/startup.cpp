@@ -13,7 +13,8 @@
 #include <exception>
 #include <iostream>
 
-int run_quintara(int& argc, char** argv) {
+int run_quintara(int& argc, char** argv)
+{
     try {
         extend_library_path();
         ensure_app_support_dir();

@@ -1,0 +1,142 @@
+// The instance guard between real processes: busy is told apart from other
+// failures, waits follow every failed attempt, and no child inherits the lock.
+#include "instance_guard.h"
+#include "lock_probe.h"
+#include "startup_error.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class TestInstanceGuard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void free_lock_is_taken_and_released();
+    void lock_held_by_another_process_is_busy();
+    void every_failed_attempt_is_followed_by_a_wait();
+    void lock_released_while_waiting_is_taken();
+    void failures_other_than_busy_data();
+    void failures_other_than_busy();
+    void child_processes_do_not_inherit_the_lock();
+
+private:
+    // Starts util-linux flock(1) holding the lock for `seconds`.
+    void hold_lock_elsewhere(const char* seconds);
+
+    QTemporaryDir dir_;
+    QString lock_path_;
+    QProcess holder_;
+};
+
+void TestInstanceGuard::init()
+{
+    QVERIFY(dir_.isValid());
+    lock_path_ = dir_.filePath(QStringLiteral("instance.lock"));
+}
+
+void TestInstanceGuard::cleanup()
+{
+    holder_.kill();
+    holder_.waitForFinished();
+    QFile::remove(lock_path_);
+}
+
+void TestInstanceGuard::hold_lock_elsewhere(const char* seconds)
+{
+    holder_.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), lock_path_,
+                                            QStringLiteral("sleep"), QString::fromLatin1(seconds)});
+    QVERIFY(holder_.waitForStarted());
+    QVERIFY(wait_until_lock_held_by(lock_path_, holder_.processId(), 5000));
+}
+
+void TestInstanceGuard::free_lock_is_taken_and_released()
+{
+    {
+        std::optional<InstanceGuard> guard = try_instance_guard(lock_path_);
+        QVERIFY(guard);
+        QCOMPARE(lock_holder_pid(lock_path_), QCoreApplication::applicationPid());
+    }
+    QCOMPARE(lock_holder_pid(lock_path_), -1);
+}
+
+void TestInstanceGuard::lock_held_by_another_process_is_busy()
+{
+    hold_lock_elsewhere("30");
+    QVERIFY(!try_instance_guard(lock_path_));
+    QCOMPARE(lock_holder_pid(lock_path_), holder_.processId());
+}
+
+void TestInstanceGuard::every_failed_attempt_is_followed_by_a_wait()
+{
+    hold_lock_elsewhere("30");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!wait_for_instance_guard(3, 200ms, lock_path_));
+    QVERIFY2(timer.elapsed() >= 600, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestInstanceGuard::lock_released_while_waiting_is_taken()
+{
+    hold_lock_elsewhere("0.5");
+    std::optional<InstanceGuard> guard = wait_for_instance_guard(10, 200ms, lock_path_);
+    QVERIFY(guard);
+    QCOMPARE(lock_holder_pid(lock_path_), QCoreApplication::applicationPid());
+}
+
+void TestInstanceGuard::failures_other_than_busy_data()
+{
+    QTest::addColumn<QString>("relative_lock_path");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("missing directory") << "no/such/dir/instance.lock" << "No such file";
+    QTest::newRow("a directory at the path") << "a_directory" << "Is a directory";
+    QTest::newRow("a file above the path") << "a_file/instance.lock" << "Not a directory";
+}
+
+void TestInstanceGuard::failures_other_than_busy()
+{
+    QFETCH(QString, relative_lock_path);
+    QFETCH(QString, cause);
+
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("a_directory")));
+    QFile file(dir_.filePath(QStringLiteral("a_file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const QString path = dir_.filePath(relative_lock_path);
+    try {
+        (void)try_instance_guard(path);
+        QFAIL("no failure reported");
+    } catch (const StartupError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(path), qPrintable(message));
+        QVERIFY2(message.contains(cause), qPrintable(message));
+    }
+}
+
+void TestInstanceGuard::child_processes_do_not_inherit_the_lock()
+{
+    QProcess child;
+    {
+        std::optional<InstanceGuard> guard = try_instance_guard(lock_path_);
+        QVERIFY(guard);
+        child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted());
+    }
+    // The child still runs; had it inherited the descriptor it would hold the lock.
+    QCOMPARE(lock_holder_pid(lock_path_), -1);
+    QVERIFY(try_instance_guard(lock_path_));
+    child.kill();
+    child.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(TestInstanceGuard)
+#include "tst_instance_guard.moc"
