@@ -1,5 +1,8 @@
-// The application's single top-level window.
+// The application's single top-level window. Each time it closes it records
+// its position in the settings file.
 #pragma once
+
+#include "settings_object.h"
 
 #include <QMainWindow>
 
@@ -8,6 +11,16 @@ class MainWindow : public QMainWindow {
 
 public:
     // A top-level window with nothing of its own: no title, size, position,
-    // menu or central widget.
+    // menu or central widget. It does not restore a recorded position.
     MainWindow() = default;
+
+    // The settings the most recent close loaded and recorded the position in;
+    // set only by closeEvent.
+    Settings settings;
+
+protected:
+    // Reloads the settings file, records the window's position under
+    // "main_window" and writes the file back. A failing step skips the rest
+    // and is reported on standard error; the close goes ahead regardless.
+    void closeEvent(QCloseEvent* event) override;
 };
