@@ -15,23 +15,27 @@
 
 namespace {
 
-[[noreturn]] void throw_lock_error(const char* what, const QString& lock_path, int error) {
+[[noreturn]] void throw_lock_error(const char* what, const QString& lock_path, int error)
+{
     throw StartupError(std::string(what) + ' ' + lock_path.toStdString() + ": " +
                        std::strerror(error));
 }
 
 } // namespace
 
-InstanceGuard::~InstanceGuard() {
+InstanceGuard::~InstanceGuard()
+{
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-QString instance_lock_path() {
+QString instance_lock_path()
+{
     return app_support_dir() + QStringLiteral("/instance.lock");
 }
 
-std::optional<InstanceGuard> try_instance_guard(const QString& lock_path) {
+std::optional<InstanceGuard> try_instance_guard(const QString& lock_path)
+{
     const QByteArray native_path = QFile::encodeName(lock_path);
     int fd;
     do {
@@ -53,7 +57,8 @@ std::optional<InstanceGuard> try_instance_guard(const QString& lock_path) {
 }
 
 std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,
-                                                     const QString& lock_path) {
+                                                     const QString& lock_path)
+{
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (auto guard = try_instance_guard(lock_path))
             return guard;

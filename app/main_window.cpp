@@ -5,7 +5,6 @@
 #include "window_position.h"
 
 #include <QCloseEvent>
-
 #include <exception>
 #include <iostream>
 

@@ -79,12 +79,14 @@ int main(int argc, char** argv)
         bare_ms.push_back(b.wall_ms);
         bare_kib.push_back(b.peak_kib);
     }
-    const bool settings_written = std::filesystem::exists(home / "data/org.quintara.Quintara/setting.json");
+    const bool settings_written =
+        std::filesystem::exists(home / "data/org.quintara.Quintara/setting.json");
     std::filesystem::remove_all(home);
 
     const double q_ms = median(quintara_ms), b_ms = median(bare_ms);
     const long q_kib = median(quintara_kib), b_kib = median(bare_kib);
-    std::printf("runs: %d each, alternating (QT_QPA_PLATFORM=%s)\n", runs, getenv("QT_QPA_PLATFORM"));
+    std::printf("runs: %d each, alternating (QT_QPA_PLATFORM=%s)\n", runs,
+                getenv("QT_QPA_PLATFORM"));
     std::printf("%-10s %12s %14s\n", "program", "median ms", "median peak KiB");
     std::printf("%-10s %12.1f %14ld\n", "quintara", q_ms, q_kib);
     std::printf("%-10s %12.1f %14ld\n", "bare Qt", b_ms, b_kib);

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QString>
 #include <QThread>
-
 #include <sys/stat.h>
 
 // The pid holding an flock lock on `path`, or -1 when none does.

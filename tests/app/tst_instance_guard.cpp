@@ -96,9 +96,12 @@ void TestInstanceGuard::failures_other_than_busy_data()
     QTest::addColumn<QString>("relative_lock_path");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("missing directory") << "no/such/dir/instance.lock" << "No such file";
-    QTest::newRow("a directory at the path") << "a_directory" << "Is a directory";
-    QTest::newRow("a file above the path") << "a_file/instance.lock" << "Not a directory";
+    QTest::newRow("missing directory") << "no/such/dir/instance.lock"
+                                       << "No such file";
+    QTest::newRow("a directory at the path") << "a_directory"
+                                             << "Is a directory";
+    QTest::newRow("a file above the path") << "a_file/instance.lock"
+                                           << "Not a directory";
 }
 
 void TestInstanceGuard::failures_other_than_busy()

@@ -82,13 +82,20 @@ void TestLanguage::choose_locale_and_code_data()
     QTest::addColumn<QString>("code");
 
     // The test runs with LC_ALL=ja_JP.UTF-8, so the system locale is ja_JP.
-    QTest::newRow("absent") << LanguageList() << "ja_JP" << "ja";
-    QTest::newRow("empty list") << LanguageList(QStringList()) << "ja_JP" << "ja";
-    QTest::newRow("ja-JP") << LanguageList(QStringList{"ja-JP", "en-US"}) << "ja_JP" << "ja";
-    QTest::newRow("en-GB") << LanguageList(QStringList{"en-GB"}) << "en_GB" << "en";
-    QTest::newRow("first entry only") << LanguageList(QStringList{"ko-KR", "ja-JP"}) << "ko_KR" << "ko";
-    QTest::newRow("language alone") << LanguageList(QStringList{"de"}) << "de_DE" << "de";
-    QTest::newRow("zh-Hans-CN") << LanguageList(QStringList{"zh-Hans-CN"}) << "zh_CN" << "zh";
+    QTest::newRow("absent") << LanguageList() << "ja_JP"
+                            << "ja";
+    QTest::newRow("empty list") << LanguageList(QStringList()) << "ja_JP"
+                                << "ja";
+    QTest::newRow("ja-JP") << LanguageList(QStringList{"ja-JP", "en-US"}) << "ja_JP"
+                           << "ja";
+    QTest::newRow("en-GB") << LanguageList(QStringList{"en-GB"}) << "en_GB"
+                           << "en";
+    QTest::newRow("first entry only") << LanguageList(QStringList{"ko-KR", "ja-JP"}) << "ko_KR"
+                                      << "ko";
+    QTest::newRow("language alone") << LanguageList(QStringList{"de"}) << "de_DE"
+                                    << "de";
+    QTest::newRow("zh-Hans-CN") << LanguageList(QStringList{"zh-Hans-CN"}) << "zh_CN"
+                                << "zh";
 }
 
 void TestLanguage::choose_locale_and_code()
@@ -111,12 +118,15 @@ void TestLanguage::install_translations_data()
     QTest::addColumn<QString>("toolkit_cancel");
     QTest::addColumn<QString>("fixture_hello");
 
-    QTest::newRow("ja") << QByteArray("ja") << true << "キャンセル" << "こんにちは";
-    QTest::newRow("ja-JP") << QByteArray("ja-JP") << true << "キャンセル" << "こんにちは";
+    QTest::newRow("ja") << QByteArray("ja") << true << "キャンセル"
+                        << "こんにちは";
+    QTest::newRow("ja-JP") << QByteArray("ja-JP") << true << "キャンセル"
+                           << "こんにちは";
     // Later entries are never tried, even when they have a catalogue.
-    QTest::newRow("first entry without catalogue")
-        << QByteArray("ko:ja") << false << "취소" << "Hello";
-    QTest::newRow("no catalogue at all") << QByteArray("en-US") << false << "Cancel" << "Hello";
+    QTest::newRow("first entry without catalogue") << QByteArray("ko:ja") << false << "취소"
+                                                   << "Hello";
+    QTest::newRow("no catalogue at all") << QByteArray("en-US") << false << "Cancel"
+                                         << "Hello";
     QTest::newRow("no preference: system locale") << QByteArray() << true << "キャンセル"
                                                   << "こんにちは";
 }

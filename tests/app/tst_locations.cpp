@@ -32,8 +32,8 @@ void TestLocations::bundle_layout_from_executable_path_data()
 
     QTest::newRow("bundle") << "/Applications/Example.app/Contents/MacOS/Quintara" << true
                             << "/Applications/Example.app/Contents/MacOS";
-    QTest::newRow("build tree bundle") << "/b/Quintara.app/Contents/MacOS/Quintara" << true
-                                       << "/b/Quintara.app/Contents/MacOS";
+    QTest::newRow("build tree bundle")
+        << "/b/Quintara.app/Contents/MacOS/Quintara" << true << "/b/Quintara.app/Contents/MacOS";
     QTest::newRow("plain directory") << "/usr/bin/quintara" << false << "";
     QTest::newRow("MacOS without Contents") << "/x/MacOS/Quintara" << false << "";
     QTest::newRow("Contents without MacOS") << "/x/Contents/bin/Quintara" << false << "";
@@ -67,7 +67,8 @@ void TestLocations::packaged_resource_path_data()
     QTest::newRow("catalogue") << "quintara_ja.qm" << resources + "quintara_ja.qm";
     QTest::newRow("relative path is not normalised")
         << "sub/../quintara.qm" << resources + "sub/../quintara.qm";
-    QTest::newRow("absolute path unchanged") << "/etc/quintara_ja.qm" << "/etc/quintara_ja.qm";
+    QTest::newRow("absolute path unchanged") << "/etc/quintara_ja.qm"
+                                             << "/etc/quintara_ja.qm";
 }
 
 void TestLocations::packaged_resource_path()
@@ -106,7 +107,8 @@ void TestLocations::prepend_library_dir_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray frameworks = "/A.app/Contents/MacOS/Frameworks";
-    for (const QByteArray& variable : {QByteArray("DYLD_LIBRARY_PATH"), QByteArray("LD_LIBRARY_PATH")}) {
+    for (const QByteArray& variable :
+         {QByteArray("DYLD_LIBRARY_PATH"), QByteArray("LD_LIBRARY_PATH")}) {
         const QByteArray tag = variable + ": ";
         QTest::newRow(tag + "unset") << variable << false << QByteArray() << frameworks;
         QTest::newRow(tag + "two directories")
@@ -114,9 +116,8 @@ void TestLocations::prepend_library_dir_data()
             << frameworks + ":/opt/lib:/usr/local/lib";
         // An empty element would make the loader search the working directory.
         QTest::newRow(tag + "set but empty") << variable << true << QByteArray() << frameworks;
-        QTest::newRow(tag + "already first")
-            << variable << true << frameworks + ":/opt/lib"
-            << frameworks + ":" + frameworks + ":/opt/lib";
+        QTest::newRow(tag + "already first") << variable << true << frameworks + ":/opt/lib"
+                                             << frameworks + ":" + frameworks + ":/opt/lib";
         QTest::newRow(tag + "old value kept exactly")
             << variable << true << QByteArray("::/x:") << frameworks + ":::/x:";
     }
@@ -174,8 +175,10 @@ void TestLocations::user_data_root_data()
     QTest::newRow("unset") << false << "" << home_default;
     QTest::newRow("empty") << true << "" << home_default;
     QTest::newRow("relative") << true << "relative/data" << home_default;
-    QTest::newRow("absolute") << true << "/data/user" << "/data/user";
-    QTest::newRow("absolute, trailing separator") << true << "/data/user/" << "/data/user";
+    QTest::newRow("absolute") << true << "/data/user"
+                              << "/data/user";
+    QTest::newRow("absolute, trailing separator") << true << "/data/user/"
+                                                  << "/data/user";
 }
 
 void TestLocations::user_data_root()

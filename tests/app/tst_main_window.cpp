@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <iostream>
 #include <sstream>
 
@@ -29,19 +28,22 @@ void write_file(const QString& path, const QByteArray& bytes)
 }
 
 // The defaults in the file form, with main_window at (x, y).
-QByteArray defaults_with_main_window(int x, int y)
+QByteArray defaults_with_main_window(const QByteArray& x, const QByteArray& y)
 {
     QByteArray text = read_file(QStringLiteral(DEFAULTS_FIXTURE));
     const QByteArray default_entry = "\"main_window\": [\n      300,\n      200\n    ]";
     Q_ASSERT(text.contains(default_entry));
-    return text.replace(default_entry, "\"main_window\": [\n      " + QByteArray::number(x) +
-                                           ",\n      " + QByteArray::number(y) + "\n    ]");
+    return text.replace(default_entry,
+                        "\"main_window\": [\n      " + x + ",\n      " + y + "\n    ]");
 }
 
 // Collects what is written to std::cerr while it exists.
 class CapturedStderr {
 public:
-    CapturedStderr() : old_(std::cerr.rdbuf(captured_.rdbuf())) {}
+    CapturedStderr()
+        : old_(std::cerr.rdbuf(captured_.rdbuf()))
+    {
+    }
     ~CapturedStderr() { std::cerr.rdbuf(old_); }
     QString text() const { return QString::fromStdString(captured_.str()); }
 
@@ -74,11 +76,12 @@ void TestMainWindow::init()
 void TestMainWindow::close_records_position_data()
 {
     QTest::addColumn<QByteArray>("before"); // empty: no file
-    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("after");  // @X@ and @Y@ stand for the window's position
 
-    QTest::newRow("no file: all defaults") << QByteArray() << defaults_with_main_window(-800, 40);
+    QTest::newRow("no file: all defaults")
+        << QByteArray() << defaults_with_main_window("@X@", "@Y@");
     QTest::newRow("file form re-saved with the new position")
-        << defaults_with_main_window(1, 2) << defaults_with_main_window(-800, 40);
+        << defaults_with_main_window("1", "2") << defaults_with_main_window("@X@", "@Y@");
     QTest::newRow("main_window missing: appended last, unknown keys kept")
         << QByteArray(R"({"extra": [1], "window_positions": {"help_dialog": [5, 6]}})")
         << QByteArray("{\n"
@@ -90,7 +93,7 @@ void TestMainWindow::close_records_position_data()
                       "  \"use_single_language\": true,\n"
                       "  \"window_positions\": {\n"
                       "    \"help_dialog\": [\n      5,\n      6\n    ],\n"
-                      "    \"main_window\": [\n      -800,\n      40\n    ]\n"
+                      "    \"main_window\": [\n      @X@,\n      @Y@\n    ]\n"
                       "  },\n"
                       "  \"extra\": [\n    1\n  ]\n"
                       "}");
@@ -108,13 +111,20 @@ void TestMainWindow::close_records_position()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // The platform may adjust a requested position; what counts is pos().
+    const QPoint position = window.pos();
+    QCOMPARE(position.x() < 0, true);
+    after.replace("@X@", QByteArray::number(position.x()))
+        .replace("@Y@", QByteArray::number(position.y()));
+
     CapturedStderr errors;
     QCloseEvent event;
     event.ignore();
     QCoreApplication::sendEvent(&window, &event);
     QVERIFY(event.isAccepted());
     QCOMPARE(errors.text(), QString());
-    QCOMPARE(read_file(settings_file_path()), after);
+    // Compared line by line, so that a failure shows the line that differs.
+    QCOMPARE(read_file(settings_file_path()).split('\n'), after.split('\n'));
 }
 
 void TestMainWindow::failing_steps_leave_the_file_and_close_anyway_data()
@@ -124,10 +134,10 @@ void TestMainWindow::failing_steps_leave_the_file_and_close_anyway_data()
 
     QTest::newRow("not JSON") << QByteArray("{\"use_single_language\": ") << "";
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << "";
-    QTest::newRow("window_positions null") << QByteArray(R"({"window_positions": null})")
-                                           << "window_positions";
-    QTest::newRow("window_positions a number") << QByteArray(R"({"window_positions": 7})")
-                                               << "window_positions";
+    QTest::newRow("window_positions null")
+        << QByteArray(R"({"window_positions": null})") << "window_positions";
+    QTest::newRow("window_positions a number")
+        << QByteArray(R"({"window_positions": 7})") << "window_positions";
 }
 
 void TestMainWindow::failing_steps_leave_the_file_and_close_anyway()
@@ -165,12 +175,12 @@ void TestMainWindow::failed_write_keeps_position_in_memory_only()
     QVERIFY(window.close());
     QCOMPARE(errors.text().count(u'\n'), 1);
     QVERIFY(!QFileInfo::exists(settings_file_path()));
-    QCOMPARE(window.settings["window_positions"]["main_window"], Settings::parse("[40, 50]"));
+    QVERIFY(window.settings["window_positions"]["main_window"] == Settings::parse("[40, 50]"));
 }
 
 void TestMainWindow::window_opens_without_a_position_of_its_own()
 {
-    write_file(settings_file_path(), defaults_with_main_window(700, 600));
+    write_file(settings_file_path(), defaults_with_main_window("700", "600"));
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -6,11 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <nlohmann/json.hpp>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -23,14 +21,16 @@ Window find_window_of(Display* display, qint64 pid)
     Window* children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count);
+    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children,
+               &count);
     for (unsigned i = 0; i < count && !found; ++i) {
         Atom type;
         int format;
         unsigned long items, remaining;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &remaining, &data) != Success || !data)
+                               &format, &items, &remaining, &data) != Success ||
+            !data)
             continue;
         const bool ours = items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
         XFree(data);
@@ -41,7 +41,8 @@ Window find_window_of(Display* display, qint64 pid)
         Atom* protocols = nullptr;
         int protocol_count = 0;
         if (XGetWMProtocols(display, children[i], &protocols, &protocol_count)) {
-            if (std::find(protocols, protocols + protocol_count, delete_atom) != protocols + protocol_count)
+            if (std::find(protocols, protocols + protocol_count, delete_atom) !=
+                protocols + protocol_count)
                 found = children[i];
             XFree(protocols);
         }
@@ -83,6 +84,8 @@ void TestWindowManagerClose::close_records_position_in_settings_file()
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + "/data");
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QTemporaryDir runtime_dir; // created 0700, as the runtime directory must be
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir.path());
     QProcess quintara;
     quintara.setProcessEnvironment(environment);
     quintara.start(QStringLiteral(QUINTARA_EXECUTABLE), {});
