@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <nlohmann/json.hpp>
@@ -76,7 +78,9 @@ private slots:
 
 void TestWindowManagerClose::close_records_position_in_settings_file()
 {
-    Display* display = XOpenDisplay(nullptr);
+    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr),
+                                                                 XCloseDisplay);
+    Display* display = connection.get();
     QVERIFY2(display, "no X display; run under xvfb-run");
 
     QTemporaryDir home;
@@ -109,10 +113,9 @@ void TestWindowManagerClose::close_records_position_in_settings_file()
 
     send_delete_window(display, window);
     QVERIFY(quintara.waitForFinished(10000));
+    QCOMPARE(QString::fromLocal8Bit(quintara.readAllStandardError()), QString());
     QCOMPARE(quintara.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quintara.exitCode(), 0);
-    QCOMPARE(quintara.readAllStandardError(), QByteArray());
-    XCloseDisplay(display);
 
     QFile file(home.path() + "/data/org.quintara.Quintara/setting.json");
     QVERIFY(file.open(QIODevice::ReadOnly));
