@@ -1,0 +1,90 @@
+// The settings file operations over ordered JSON objects.
+#include "settings_file.h"
+
+#include "json_file.h"
+#include "json_text.h"
+#include "locations.h"
+
+namespace {
+
+constexpr char SETTINGS_FILE_NAME[] = "setting.json";
+
+void require_top_level_object(const Settings& value, const QString& path)
+{
+    if (!value.is_object())
+        throw SettingsError(path.toStdString() + ": the top-level value is " +
+                            describe_json_value(value) + ", not an object");
+}
+
+} // namespace
+
+QString settings_file_path()
+{
+    return app_support_dir() + u'/' + QLatin1StringView(SETTINGS_FILE_NAME);
+}
+
+Settings get_default_settings()
+{
+    Settings window_positions = Settings::object();
+    window_positions["main_window"] = {300, 200};
+    window_positions["help_dialog"] = {350, 250};
+    window_positions["setting_dialog"] = {400, 250};
+    window_positions["personinfo_edit_dialog"] = {320, 220};
+    window_positions["add_or_edit_word_dialog"] = {340, 260};
+    window_positions["custom_about_dialog"] = {360, 280};
+    window_positions["priority_words_dialog"] = {280, 230};
+    window_positions["srt_edit_dialog"] = {400, 260};
+    window_positions["input_dialog"] = {360, 290};
+
+    Settings settings = Settings::object();
+    settings["same_person_threshold"] = "middle";
+    settings["len_factor_level"] = "middle";
+    settings["segment_length_level"] = "middle";
+    settings["use_priority_words"] = false;
+    settings["split_long_sentences"] = false;
+    settings["use_single_language"] = true;
+    settings["window_positions"] = std::move(window_positions);
+    return settings;
+}
+
+Settings load_settings()
+{
+    const QString path = settings_file_path();
+    Settings settings = get_default_settings();
+    if (!json_file_exists(path))
+        return settings;
+    const Settings file = read_json_file(path);
+    require_top_level_object(file, path);
+    for (const auto& [key, value] : file.items())
+        settings[key] = value;
+    return settings;
+}
+
+void save_settings(const Settings& settings)
+{
+    const QString path = settings_file_path();
+    if (!settings.is_object())
+        throw SettingsError("cannot write " + path.toStdString() + ": the settings are " +
+                            describe_json_value(settings) + ", not an object");
+    write_json_file(path, settings);
+}
+
+void save_setting_item(const QString& file_path, const std::vector<std::string>& key_path,
+                       const Settings& value)
+{
+    Settings root = json_file_exists(file_path) ? read_json_file(file_path) : Settings::object();
+    require_top_level_object(root, file_path);
+    if (key_path.empty())
+        throw SettingsError("cannot set an entry of " + file_path.toStdString() +
+                            ": the key path is empty");
+
+    Settings* current = &root;
+    for (auto key = key_path.begin(); key + 1 != key_path.end(); ++key) {
+        Settings& member = (*current)[*key];
+        if (!member.is_object())
+            member = Settings::object();
+        current = &member;
+    }
+    (*current)[key_path.back()] = value;
+    write_json_file(file_path, root);
+}

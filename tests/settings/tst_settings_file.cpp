@@ -1,0 +1,453 @@
+// Tests of the settings file operations on real files: the defaults in their
+// exact bytes, loading over the defaults, byte-identical re-saves, input that
+// must fail without touching the file, and setting one nested entry.
+#include "json_text.h"
+#include "locations.h"
+#include "settings_file.h"
+#include "test_support.h"
+
+#include <QObject>
+
+namespace {
+
+QByteArray formatted(const Settings& value)
+{
+    return QByteArray::fromStdString(format_json_text(value, QStringLiteral("test value")));
+}
+
+Settings parsed(const QByteArray& text)
+{
+    return parse_json_text(std::string_view(text.constData(), std::size_t(text.size())),
+                           QStringLiteral("test value"));
+}
+
+std::vector<std::string> keys_of(const QStringList& list)
+{
+    std::vector<std::string> keys;
+    for (const QString& key : list)
+        keys.push_back(key.toStdString());
+    return keys;
+}
+
+// The defaults with the members of `changes` set in their places or appended,
+// written compactly, for expected results.
+QByteArray defaults_with(const QByteArray& changes)
+{
+    Settings settings = get_default_settings();
+    const Settings changed = parsed(changes);
+    for (const auto& [key, value] : changed.items())
+        settings[key] = value;
+    return formatted(settings);
+}
+
+// An object whose member "a" holds `levels` nested arrays, after a string
+// that holds brackets and an escaped quotation mark.
+QByteArray nested_arrays(int levels)
+{
+    return "{\"s\": \"[{\\\"[\", \"a\": " + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void defaults_file_byte_for_byte();
+    void no_file_gives_defaults_and_creates_none_data();
+    void no_file_gives_defaults_and_creates_none();
+    void load_lays_file_over_defaults_data();
+    void load_lays_file_over_defaults();
+    void resave_is_byte_identical_data();
+    void resave_is_byte_identical();
+    void save_keeps_object_order_and_load_puts_defaults_first();
+    void bad_file_fails_and_stays_untouched_data();
+    void bad_file_fails_and_stays_untouched();
+    void directory_at_settings_path_fails();
+    void save_rejects_what_it_cannot_write_data();
+    void save_rejects_what_it_cannot_write();
+
+    void save_setting_item_sets_entry_data();
+    void save_setting_item_sets_entry();
+    void save_setting_item_changes_only_two_coordinate_lines();
+    void save_setting_item_on_settings_file_then_load();
+    void save_setting_item_uses_relative_path_as_given();
+    void save_setting_item_fails_before_writing_data();
+    void save_setting_item_fails_before_writing();
+
+private:
+    QString dir_;
+    QString path_;
+};
+
+void TestSettingsFile::initTestCase()
+{
+    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+    QVERIFY(!data_home.isEmpty());
+    QVERIFY2(app_support_dir().startsWith(data_home + u'/'), qPrintable(app_support_dir()));
+    QCOMPARE(settings_file_path(), app_support_dir() + QStringLiteral("/setting.json"));
+    dir_ = app_support_dir();
+    path_ = settings_file_path();
+}
+
+void TestSettingsFile::init()
+{
+    QDir(dir_).removeRecursively();
+    QVERIFY(QDir().mkpath(dir_));
+}
+
+void TestSettingsFile::defaults_file_byte_for_byte()
+{
+    save_settings(get_default_settings());
+    const QByteArray bytes = read_bytes(path_);
+    QCOMPARE(bytes, fixture("defaults.json"));
+    QCOMPARE(bytes.size(), 720);
+    QCOMPARE(bytes.count('\n') + 1, 46);
+    QCOMPARE(bytes.back(), '}');
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::no_file_gives_defaults_and_creates_none_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("directory without the file") << "";
+    QTest::newRow("application-data directory missing") << "remove directory";
+    QTest::newRow("dangling symbolic link") << "dangling link";
+}
+
+void TestSettingsFile::no_file_gives_defaults_and_creates_none()
+{
+    QFETCH(QString, setup);
+    if (setup == u"remove directory")
+        QVERIFY(QDir(dir_).removeRecursively());
+    if (setup == u"dangling link")
+        QVERIFY(QFile::link(dir_ + QStringLiteral("/nowhere.json"), path_));
+    const QStringList before = entries_of(dir_);
+
+    const Settings settings = load_settings();
+    QCOMPARE(formatted(settings), fixture("defaults.json"));
+    QCOMPARE(QFileInfo::exists(dir_), setup != u"remove directory");
+    QCOMPARE(entries_of(dir_), before);
+}
+
+void TestSettingsFile::load_lays_file_over_defaults_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("use_single_language alone")
+        << QByteArray(R"({"use_single_language": false})")
+        << defaults_with(R"({"use_single_language": false})");
+    QTest::newRow("window_positions with main_window alone replaces the whole object")
+        << QByteArray(R"({"window_positions": {"main_window": [10, 20]}})")
+        << defaults_with(R"({"window_positions": {"main_window": [10, 20]}})");
+    QTest::newRow("unknown keys after the defaults, in file order")
+        << QByteArray(R"({"zeta": 1, "use_priority_words": true, "alpha": {"b": [2]}})")
+        << defaults_with(R"({"use_priority_words": true, "zeta": 1, "alpha": {"b": [2]}})");
+    QTest::newRow("default keys in another order go back to default order")
+        << QByteArray(R"({"window_positions": {}, "len_factor_level": "low",)"
+                      R"( "same_person_threshold": "high"})")
+        << defaults_with(R"({"same_person_threshold": "high", "len_factor_level": "low",)"
+                         R"( "window_positions": {}})");
+    QTest::newRow("duplicate keys: last value in the first key's place")
+        << QByteArray(R"({"x": 1, "len_factor_level": "a", "x": {"y": 1}, "len_factor_level": "b",)"
+                      R"( "x": 2})")
+        << defaults_with(R"({"len_factor_level": "b", "x": 2})");
+    QTest::newRow("duplicate keys in a nested object")
+        << QByteArray(R"({"window_positions": {"a": [1, 2], "b": [3, 4], "a": [5, 6]}})")
+        << defaults_with(R"({"window_positions": {"a": [5, 6], "b": [3, 4]}})");
+    QTest::newRow("values are not type-checked")
+        << QByteArray(R"({"window_positions": 5, "use_single_language": "yes"})")
+        << defaults_with(R"({"use_single_language": "yes", "window_positions": 5})");
+    QTest::newRow("negative coordinates, non-ASCII and control characters")
+        << QByteArray("{\"window_positions\": {\"main_window\": [-800, -40]},"
+                      " \"title\": \"\xed\x95\x9c\xea\xb8\x80\\n\\u0001\\t\xc3\xa9\"}")
+        << defaults_with("{\"window_positions\": {\"main_window\": [-800, -40]},"
+                         " \"title\": \"\xed\x95\x9c\xea\xb8\x80\\n\\u0001\\t\xc3\xa9\"}");
+    QTest::newRow("empty object and array")
+        << QByteArray(R"({"empty_object": {}, "empty_array": []})")
+        << defaults_with(R"({"empty_object": {}, "empty_array": []})");
+    QTest::newRow("any layout, CR LF and trailing white space")
+        << QByteArray("\r\n\t {\"use_priority_words\"\r\n:\ttrue }\r\n\n  ")
+        << defaults_with(R"({"use_priority_words": true})");
+    QTest::newRow("empty file object") << QByteArray("{}") << fixture("defaults.json");
+    QTest::newRow("nesting at the limit of 1000 levels")
+        << nested_arrays(999) << defaults_with(nested_arrays(999));
+}
+
+void TestSettingsFile::load_lays_file_over_defaults()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    write_bytes(path_, file);
+    QCOMPARE(formatted(load_settings()), expected);
+    QCOMPARE(read_bytes(path_), file);
+}
+
+void TestSettingsFile::resave_is_byte_identical_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("defaults") << fixture("defaults.json");
+    QTest::newRow("every kind of value, extra keys, negative coordinates")
+        << fixture("file_form.json");
+}
+
+void TestSettingsFile::resave_is_byte_identical()
+{
+    QFETCH(QByteArray, file);
+    write_bytes(path_, file);
+    save_settings(load_settings());
+    QCOMPARE(read_bytes(path_), file);
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::save_keeps_object_order_and_load_puts_defaults_first()
+{
+    const Settings settings = parsed(R"({"extra": [], "use_single_language": false,)"
+                                     R"( "window_positions": {"b": [1, -2], "a": [3, 4]}})");
+    save_settings(settings);
+    QCOMPARE(read_bytes(path_), formatted(settings));
+    QVERIFY(read_bytes(path_).startsWith("{\n  \"extra\": [],\n  \"use_single_language\": false,"));
+
+    QCOMPARE(formatted(load_settings()),
+             defaults_with(R"({"use_single_language": false,)"
+                           R"( "window_positions": {"b": [1, -2], "a": [3, 4]}, "extra": []})"));
+}
+
+void TestSettingsFile::bad_file_fails_and_stays_untouched_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("message_parts");
+
+    const auto row = [](const char* name, const QByteArray& file, QStringList parts) {
+        QTest::newRow(name) << file << parts;
+    };
+    row("byte-order mark", "\xef\xbb\xbf{}", {"line 1, column 1", "byte-order mark"});
+    row("byte-order mark before the defaults", "\xef\xbb\xbf" + fixture("defaults.json"),
+        {"byte-order mark"});
+    row("invalid UTF-8: stray byte in a string", "{\"a\": \"x\xff\"}",
+        {"line 1, column 9", "UTF-8"});
+    row("invalid UTF-8: overlong encoding", "{\"a\": \"\xc0\xaf\"}", {"line 1, column 8", "UTF-8"});
+    row("invalid UTF-8: encoded surrogate", "{\"a\": \"\xed\xa0\x80\"}", {"UTF-8"});
+    row("invalid UTF-8: beyond U+10FFFF", "{\"a\": \"\xf4\x90\x80\x80\"}", {"UTF-8"});
+    row("invalid UTF-8: sequence cut short", "{\"a\": \"\xe2\x82\"}", {"UTF-8"});
+    row("invalid UTF-8: in a key on line 3", "{\n  \"ok\": 1,\n  \"\xfe\": 2\n}",
+        {"line 3, column 4", "UTF-8"});
+    row("invalid UTF-8: outside any string", "{\xff}", {"line 1, column 2"});
+    row("unpaired surrogate escape", R"({"a": "\ud800"})", {"surrogate"});
+    row("empty file", "", {"line 1, column 1", "unexpected end of input"});
+    row("white space only", " \n ", {"line 2, column 2", "unexpected end of input"});
+    row("trailing garbage", "{}\nx", {"line 2, column 1", "expected end of input"});
+    row("second value", "{} {}", {"line 1, column 4", "expected end of input"});
+    row("trailing comma", R"({"a": 1,})", {"line 1, column 9"});
+    row("comment", "{/* note */}", {"line 1, column 2"});
+    row("unescaped control character", QByteArray("{\"a\": \"\0\"}", 10), {"U+0000"});
+    row("truncated file", fixture("defaults.json").chopped(1), {"line 46, column 1"});
+    row("syntax error on a later line", "{\n  \"a\": tru\n}", {"line 2, column 11"});
+    row("number too large for a double", R"({"a": 1e400})", {"line 1, column 11", "1e400"});
+    // The opening bracket of level 1001; level 1 is the top-level object.
+    const QString too_deep_at =
+        QStringLiteral("line 1, column %1").arg(nested_arrays(0).size() - 1 + 1000);
+    row("nesting beyond 1000 levels", nested_arrays(1000), {too_deep_at, "1000 levels"});
+    row("nesting far beyond the limit", nested_arrays(300000), {too_deep_at, "1000 levels"});
+    row("top-level array", "[1, 2]", {"not an object", "array"});
+    row("top-level string", R"("text")", {"not an object", "string"});
+    row("top-level null", "null", {"not an object"});
+    row("top-level number", "3", {"not an object"});
+}
+
+void TestSettingsFile::bad_file_fails_and_stays_untouched()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, message_parts);
+    write_bytes(path_, file);
+
+    VERIFY_SETTINGS_ERROR(settings_error_of([] { load_settings(); }), message_parts << path_);
+    QCOMPARE(read_bytes(path_), file);
+
+    const QString item_message = settings_error_of([&] {
+        save_setting_item(path_, {"window_positions", "main_window"}, Settings{1, 2});
+    });
+    VERIFY_SETTINGS_ERROR(item_message, message_parts);
+    QCOMPARE(read_bytes(path_), file);
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::directory_at_settings_path_fails()
+{
+    QVERIFY(QDir().mkpath(path_ + QStringLiteral("/inner")));
+    VERIFY_SETTINGS_ERROR(settings_error_of([] { load_settings(); }),
+                          QStringList({"cannot read", path_}));
+    VERIFY_SETTINGS_ERROR(settings_error_of([] { save_settings(get_default_settings()); }),
+                          QStringList({"cannot write", path_}));
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_setting_item(path_, {"a"}, 1); }),
+                          QStringList({"cannot read", path_}));
+    QVERIFY(QFileInfo(path_).isDir());
+    QCOMPARE(entries_of(path_), QStringList({"inner"}));
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::save_rejects_what_it_cannot_write_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QStringList>("message_parts");
+
+    QTest::newRow("top-level array") << Settings::array({1, 2}) << QStringList({"not an object"});
+    QTest::newRow("null") << Settings() << QStringList({"not an object"});
+    QTest::newRow("invalid UTF-8 in a string")
+        << Settings{{"use_single_language", true}, {"title", "a\xff"}} << QStringList({"UTF-8"});
+}
+
+void TestSettingsFile::save_rejects_what_it_cannot_write()
+{
+    QFETCH(Settings, settings);
+    QFETCH(QStringList, message_parts);
+    const QByteArray old_file = fixture("file_form.json");
+    write_bytes(path_, old_file);
+
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_settings(settings); }),
+                          message_parts << path_);
+    QCOMPARE(read_bytes(path_), old_file);
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::save_setting_item_sets_entry_data()
+{
+    QTest::addColumn<QByteArray>("file"); // a null QByteArray: no file
+    QTest::addColumn<QStringList>("key_path");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("no file: only the entry, the 80-byte text")
+        << QByteArray() << QStringList({"window_positions", "input_dialog"})
+        << QByteArray("[365, 295]") << fixture("input_dialog_item.json");
+    QTest::newRow("a number where an object is needed is replaced in place")
+        << QByteArray(R"({"a": 1, "window_positions": 5, "z": 2})")
+        << QStringList({"window_positions", "main_window"}) << QByteArray("[1, 2]")
+        << formatted(parsed(R"({"a": 1, "window_positions": {"main_window": [1, 2]}, "z": 2})"));
+    QTest::newRow("an array on the way is dropped with what it held")
+        << QByteArray(R"({"a": [{"b": 1}], "c": 0})") << QStringList({"a", "b"})
+        << QByteArray("true") << formatted(parsed(R"({"a": {"b": true}, "c": 0})"));
+    QTest::newRow("objects on the way are reused with their members")
+        << QByteArray(R"({"w": {"x": [1, 1], "y": [2, 2], "z": [3, 3]}, "v": 1})")
+        << QStringList({"w", "y"}) << QByteArray(R"({"k": null})")
+        << formatted(parsed(R"({"w": {"x": [1, 1], "y": {"k": null}, "z": [3, 3]}, "v": 1})"));
+    QTest::newRow("missing objects on the way are appended")
+        << QByteArray(R"({"a": 1})") << QStringList({"b", "c", "d"}) << QByteArray("\"deep\"")
+        << formatted(parsed(R"({"a": 1, "b": {"c": {"d": "deep"}}})"));
+    QTest::newRow("a key path of one key sets a top-level member in place")
+        << QByteArray(R"({"a": 1, "b": 2, "c": 3})") << QStringList({"b"}) << QByteArray("[]")
+        << formatted(parsed(R"({"a": 1, "b": [], "c": 3})"));
+    QTest::newRow("a key path of one key appends a new member")
+        << QByteArray(R"({"a": 1})") << QStringList({"new"}) << QByteArray("-7")
+        << formatted(parsed(R"({"a": 1, "new": -7})"));
+    QTest::newRow("an empty object file") << QByteArray("{}") << QStringList({"k"})
+                                          << QByteArray("{}") << QByteArray("{\n  \"k\": {}\n}");
+    QTest::newRow("no defaults take part, unknown keys stay")
+        << QByteArray(R"({"mine": "\u00e9"})") << QStringList({"use_single_language"})
+        << QByteArray("false")
+        << QByteArray("{\n  \"mine\": \"\xc3\xa9\",\n  \"use_single_language\": false\n}");
+}
+
+void TestSettingsFile::save_setting_item_sets_entry()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, key_path);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.json"));
+    if (!file.isNull())
+        write_bytes(path, file);
+
+    save_setting_item(path, keys_of(key_path), parsed(value));
+    QCOMPARE(read_bytes(path), expected);
+    QCOMPARE(entries_of(dir.path()), QStringList({"other.json"}));
+}
+
+void TestSettingsFile::save_setting_item_changes_only_two_coordinate_lines()
+{
+    const QByteArray old_file = fixture("file_form.json");
+    write_bytes(path_, old_file);
+    save_setting_item(path_, {"window_positions", "srt_edit_dialog"}, Settings{410, -270});
+
+    const QList<QByteArray> old_lines = old_file.split('\n');
+    const QList<QByteArray> new_lines = read_bytes(path_).split('\n');
+    QCOMPARE(new_lines.size(), old_lines.size());
+    const qsizetype key_line = old_lines.indexOf("    \"srt_edit_dialog\": [");
+    QVERIFY(key_line > 0);
+    for (qsizetype i = 0; i < old_lines.size(); ++i) {
+        if (i == key_line + 1)
+            QCOMPARE(new_lines[i], "      410,");
+        else if (i == key_line + 2)
+            QCOMPARE(new_lines[i], "      -270");
+        else
+            QCOMPARE(new_lines[i], old_lines[i]);
+    }
+}
+
+void TestSettingsFile::save_setting_item_on_settings_file_then_load()
+{
+    save_setting_item(settings_file_path(), {"window_positions", "input_dialog"},
+                      Settings{365, 295});
+    QCOMPARE(read_bytes(path_), fixture("input_dialog_item.json"));
+    QCOMPARE(formatted(load_settings()),
+             defaults_with(R"({"window_positions": {"input_dialog": [365, 295]}})"));
+}
+
+void TestSettingsFile::save_setting_item_uses_relative_path_as_given()
+{
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    save_setting_item(QStringLiteral("relative.json"), {"k"}, 1);
+    QVERIFY(QDir::setCurrent(old_current));
+    QCOMPARE(read_bytes(dir.filePath(QStringLiteral("relative.json"))), "{\n  \"k\": 1\n}");
+    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/relative.json")));
+}
+
+void TestSettingsFile::save_setting_item_fails_before_writing_data()
+{
+    QTest::addColumn<QByteArray>("file"); // a null QByteArray: no file
+    QTest::addColumn<QStringList>("key_path");
+    QTest::addColumn<QStringList>("message_parts");
+
+    QTest::newRow("empty key path on a file")
+        << fixture("defaults.json") << QStringList() << QStringList({"key path is empty"});
+    QTest::newRow("empty key path with no file creates none")
+        << QByteArray() << QStringList() << QStringList({"key path is empty"});
+    QTest::newRow("top-level array") << QByteArray("[{\"a\": 1}]") << QStringList({"a"})
+                                     << QStringList({"not an object", "array"});
+    QTest::newRow("top-level string")
+        << QByteArray("\"text\"") << QStringList({"a"}) << QStringList({"not an object"});
+    QTest::newRow("a read failure comes before the empty key path")
+        << QByteArray("{,}") << QStringList() << QStringList({"line 1, column 2"});
+}
+
+void TestSettingsFile::save_setting_item_fails_before_writing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, key_path);
+    QFETCH(QStringList, message_parts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.json"));
+    if (!file.isNull())
+        write_bytes(path, file);
+
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] {
+                              save_setting_item(path, keys_of(key_path), Settings{1, 2});
+                          }),
+                          message_parts << path);
+    if (file.isNull())
+        QCOMPARE(entries_of(dir.path()), QStringList());
+    else
+        QCOMPARE(read_bytes(path), file);
+    if (!file.isNull())
+        QCOMPARE(entries_of(dir.path()), QStringList({"other.json"}));
+}
+
+SETTINGS_TEST_MAIN(TestSettingsFile)
+#include "tst_settings_file.moc"
