@@ -65,6 +65,10 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    std::filesystem::create_directories(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     run_once(quintara); // warm the page cache for both
