@@ -2,13 +2,11 @@
 // default, the loader's executable path and Application Support.
 #include "platform.h"
 
+#import <Foundation/Foundation.h>
 #include <QDir>
 #include <QFileInfo>
-
-#import <Foundation/Foundation.h>
-#include <mach-o/dyld.h>
-
 #include <cstdint>
+#include <mach-o/dyld.h>
 #include <vector>
 
 std::optional<QStringList> preferred_languages()

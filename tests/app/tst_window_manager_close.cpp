@@ -6,10 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace {
