@@ -1,0 +1,162 @@
+// The runs finder against direct enumeration: for every period p, each
+// maximal region with period p and length at least 2p whose smallest period
+// is p, on random strings over one to three syllables (including lengths that
+// take the direct search, the budgeted comparisons and the Z-functions) and
+// on strings with known runs.
+#include "repetition_runs.h"
+
+#include <QObject>
+#include <QTest>
+#include <algorithm>
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Runs = std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>;
+
+Runs sorted(const std::vector<hangul::RepetitionRun>& runs)
+{
+    Runs out;
+    for (const auto& run : runs)
+        out.emplace_back(run.begin, run.end, run.period);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool has_period(const std::u16string& s, std::size_t begin, std::size_t end, std::size_t p)
+{
+    for (std::size_t i = begin; i + p < end; ++i)
+        if (s[i] != s[i + p])
+            return false;
+    return true;
+}
+
+Runs enumerated(const std::u16string& s)
+{
+    Runs out;
+    const std::size_t n = s.size();
+    for (std::size_t p = 1; 2 * p <= n; ++p) {
+        std::size_t i = 0;
+        while (i + p < n) {
+            if (s[i] != s[i + p]) {
+                ++i;
+                continue;
+            }
+            const std::size_t begin = i;
+            while (i + p < n && s[i] == s[i + p])
+                ++i;
+            const std::size_t end = i + p;
+            if (end - begin < 2 * p)
+                continue;
+            bool smallest = true;
+            for (std::size_t q = 1; q < p && smallest; ++q)
+                smallest = !has_period(s, begin, end, q);
+            if (smallest)
+                out.emplace_back(begin, end, p);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::u16string of(const char* letters)
+{
+    std::u16string s;
+    for (const char* c = letters; *c; ++c)
+        s.push_back(static_cast<char16_t>(0xAC00 + (*c - 'a')));
+    return s;
+}
+
+} // namespace
+
+class TestRepetitionRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void known_runs_data();
+    void known_runs();
+    void random_strings_data();
+    void random_strings();
+};
+
+void TestRepetitionRuns::known_runs_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<QString>("runs");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("one letter") << "a"
+                                << "";
+    QTest::newRow("square") << "aa"
+                            << "0-2/1";
+    QTest::newRow("no repetition") << "abcd"
+                                   << "";
+    QTest::newRow("one letter repeated") << "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+                                         << "0-43/1";
+    QTest::newRow("nested periods") << "aabaabaab"
+                                    << "0-2/1,3-5/1,6-8/1,0-9/3";
+    QTest::newRow("mississippi shape") << "abccbccbdbbdba"
+                                       << "2-4/1,5-7/1,9-11/1,1-8/3,7-13/3";
+}
+
+void TestRepetitionRuns::known_runs()
+{
+    QFETCH(QString, letters);
+    QFETCH(QString, runs);
+    const std::u16string s = of(letters.toLatin1().constData());
+    std::vector<hangul::RepetitionRun> found;
+    hangul::RunFinder().find(s, found);
+    QStringList listed;
+    for (const auto& [begin, end, period] : sorted(found))
+        listed << QStringLiteral("%1-%2/%3").arg(begin).arg(end).arg(period);
+    QStringList expected = runs.isEmpty() ? QStringList() : runs.split(QLatin1Char(','));
+    std::sort(expected.begin(), expected.end());
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, expected);
+    QCOMPARE(sorted(found), enumerated(s));
+}
+
+void TestRepetitionRuns::random_strings_data()
+{
+    QTest::addColumn<int>("max_length");
+    QTest::addColumn<int>("cases");
+    QTest::newRow("direct search only") << 16 << 20000;
+    QTest::newRow("a few levels") << 100 << 5000;
+    QTest::newRow("deep") << 700 << 300;
+}
+
+void TestRepetitionRuns::random_strings()
+{
+    QFETCH(int, max_length);
+    QFETCH(int, cases);
+    std::mt19937_64 rng(static_cast<std::uint64_t>(max_length));
+    hangul::RunFinder finder; // reused, as the filter does
+    for (int i = 0; i < cases; ++i) {
+        const std::size_t alphabet = 1 + rng() % 3;
+        std::u16string s;
+        const std::size_t length = rng() % static_cast<std::size_t>(max_length + 1);
+        // Half the strings are built by doubling pieces, which gives long runs.
+        if (i % 2 == 0) {
+            for (std::size_t j = 0; j < length; ++j)
+                s.push_back(static_cast<char16_t>(0xAC00 + rng() % alphabet));
+        } else {
+            while (s.size() < length) {
+                if (!s.empty() && rng() % 3 == 0)
+                    s += s.substr(rng() % s.size());
+                else
+                    s.push_back(static_cast<char16_t>(0xAC00 + rng() % alphabet));
+            }
+            s.resize(length);
+        }
+        std::vector<hangul::RepetitionRun> found;
+        finder.find(s, found);
+        const Runs expected = enumerated(s);
+        if (sorted(found) != expected)
+            QFAIL(qPrintable(QStringLiteral("case %1 (length %2) differs").arg(i).arg(length)));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestRepetitionRuns)
+#include "tst_repetition_runs.moc"

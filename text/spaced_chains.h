@@ -1,0 +1,60 @@
+// Occurrences of a unit that go on across whitespace into the following
+// stretches. A unit u = v^d (v primitive) that exactly fills the end of one
+// stretch goes on into the next: that stretch gives its leading copies of u,
+// and the count passes beyond it only when it is exactly a power of u. Facts
+// about each stretch are worked out once, and totals along a chain are
+// memoised per (stretch, d), so that long chains of equal stretches stay
+// linear whatever the minimum count.
+#pragma once
+
+#include "syllable_stretches.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace hangul {
+
+class SpacedChains {
+public:
+    SpacedChains(std::u16string_view text, StretchWindow& stretches);
+
+    // Below, j > 0 names a stretch that stretch j - 1 is linked to, and d
+    // counts copies of the primitive root of stretch j - 1 in a unit.
+
+    // Leading copies, at the start of stretch j, of the primitive root of
+    // stretch j - 1.
+    std::size_t lead(std::size_t j);
+
+    // Whether the count for a unit of d roots passes beyond stretch j.
+    bool continues(std::size_t j, std::size_t d);
+
+    // Whether the occurrences counted from stretch j on, for a unit of d
+    // roots, number at least `need`.
+    bool reaches(std::size_t j, std::size_t d, std::uint64_t need);
+
+    // End of the last occurrence counted from stretch j on, for a unit of d
+    // roots and `unit_length` code units; `before` when stretch j has none.
+    std::size_t last_end(std::size_t j, std::size_t d, std::size_t unit_length, std::size_t before);
+
+private:
+    std::size_t root_length(std::size_t j);
+    std::uint64_t total(std::size_t j, std::size_t d);
+
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::size_t, std::size_t>& key) const
+        {
+            return std::hash<std::size_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+        }
+    };
+
+    std::u16string_view text_;
+    StretchWindow& stretches_;
+    std::vector<std::size_t> scratch_;
+    std::vector<std::size_t> path_;
+    std::unordered_map<std::pair<std::size_t, std::size_t>, std::uint64_t, KeyHash> totals_;
+};
+
+} // namespace hangul
