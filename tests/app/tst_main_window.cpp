@@ -3,6 +3,7 @@
 #include "locations.h"
 #include "main_window.h"
 #include "settings_file.h"
+#include "test_support.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -14,23 +15,10 @@
 
 namespace {
 
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The defaults in the file form, with main_window at (x, y).
 QByteArray defaults_with_main_window(const QByteArray& x, const QByteArray& y)
 {
-    QByteArray text = read_file(QStringLiteral(DEFAULTS_FIXTURE));
+    QByteArray text = fixture("defaults.json");
     const QByteArray default_entry = "\"main_window\": [\n      300,\n      200\n    ]";
     Q_ASSERT(text.contains(default_entry));
     return text.replace(default_entry,
@@ -105,7 +93,7 @@ void TestMainWindow::close_records_position()
     QFETCH(QByteArray, after);
 
     if (!before.isEmpty())
-        write_file(settings_file_path(), before);
+        write_bytes(settings_file_path(), before);
     MainWindow window;
     window.move(-800, 40);
     window.show();
@@ -124,7 +112,7 @@ void TestMainWindow::close_records_position()
     QVERIFY(event.isAccepted());
     QCOMPARE(errors.text(), QString());
     // Compared line by line, so that a failure shows the line that differs.
-    QCOMPARE(read_file(settings_file_path()).split('\n'), after.split('\n'));
+    QCOMPARE(read_bytes(settings_file_path()).split('\n'), after.split('\n'));
 }
 
 void TestMainWindow::failing_steps_leave_the_file_and_close_anyway_data()
@@ -145,7 +133,7 @@ void TestMainWindow::failing_steps_leave_the_file_and_close_anyway()
     QFETCH(QByteArray, before);
     QFETCH(QString, cause);
 
-    write_file(settings_file_path(), before);
+    write_bytes(settings_file_path(), before);
     MainWindow window;
     window.show();
 
@@ -154,7 +142,7 @@ void TestMainWindow::failing_steps_leave_the_file_and_close_anyway()
     event.ignore();
     QCoreApplication::sendEvent(&window, &event);
     QVERIFY(event.isAccepted());
-    QCOMPARE(read_file(settings_file_path()), before);
+    QCOMPARE(read_bytes(settings_file_path()), before);
     const QString message = errors.text();
     QCOMPARE(message.count(u'\n'), 1);
     if (cause.isEmpty())
@@ -180,7 +168,7 @@ void TestMainWindow::failed_write_keeps_position_in_memory_only()
 
 void TestMainWindow::window_opens_without_a_position_of_its_own()
 {
-    write_file(settings_file_path(), defaults_with_main_window("700", "600"));
+    write_bytes(settings_file_path(), defaults_with_main_window("700", "600"));
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -189,14 +177,6 @@ void TestMainWindow::window_opens_without_a_position_of_its_own()
     QVERIFY(!window.centralWidget());
 }
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    QApplication app(argc, argv);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+SETTINGS_TEST_MAIN(TestMainWindow)
 
 #include "tst_main_window.moc"
