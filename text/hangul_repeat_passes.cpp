@@ -20,6 +20,7 @@
 #include "repetition_runs.h"
 #include "spaced_chains.h"
 #include "syllable_stretches.h"
+#include "z_function.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,6 @@
 namespace hangul {
 
 namespace {
-
-constexpr char16_t SEPARATOR = 0;
 
 // Longest common extension of s[x..) and s[y..), x < y, not reaching `end`.
 inline std::size_t extension(const char16_t* s, std::size_t x, std::size_t y, std::size_t end)
@@ -373,7 +372,8 @@ private:
             joined_.assign(s_ + next.begin, s_ + next.end);
             joined_.push_back(SEPARATOR);
             joined_.insert(joined_.end(), s_ + b, s_ + r);
-            z_function(joined_, z_);
+            z_.resize(joined_.size());
+            z_function(joined_.data(), joined_.size(), joined_.size(), z_.data());
         }
 
         while (p < r) {
@@ -482,25 +482,6 @@ private:
         if (memo_) {
             memo_->clear();
             memo_ = nullptr;
-        }
-    }
-
-    static void z_function(const std::vector<char16_t>& x, std::vector<std::size_t>& z)
-    {
-        const std::size_t n = x.size();
-        z.assign(n, 0);
-        z[0] = n;
-        std::size_t box_begin = 0;
-        std::size_t box_end = 0;
-        for (std::size_t i = 1; i < n; ++i) {
-            std::size_t zi = i < box_end ? std::min(box_end - i, z[i - box_begin]) : 0;
-            while (i + zi < n && x[zi] == x[i + zi])
-                ++zi;
-            z[i] = zi;
-            if (i + zi > box_end) {
-                box_begin = i;
-                box_end = i + zi;
-            }
         }
     }
 

@@ -14,13 +14,13 @@
 // Z-functions.
 #include "repetition_runs.h"
 
+#include "z_function.h"
+
 #include <algorithm>
 
 namespace hangul {
 
 namespace {
-
-constexpr char16_t SEPARATOR = 0;
 
 // Segments up to this length are searched directly, pair by pair.
 constexpr std::size_t SMALL_SEGMENT = 16;
@@ -28,27 +28,6 @@ constexpr std::size_t SMALL_SEGMENT = 16;
 // Character comparisons per code unit of the segment that a crossing may
 // spend comparing directly.
 constexpr std::size_t DIRECT_BUDGET = 3;
-
-// z[i] = longest common prefix of x[i..len) and x, for 1 <= i < limit.
-template <typename Length>
-void z_function(const char16_t* x, std::size_t len, std::size_t limit, Length* z)
-{
-    z[0] = static_cast<Length>(len);
-    std::size_t box_begin = 0;
-    std::size_t box_end = 0;
-    for (std::size_t i = 1; i < limit; ++i) {
-        std::size_t zi = 0;
-        if (i < box_end)
-            zi = std::min<std::size_t>(box_end - i, z[i - box_begin]);
-        while (i + zi < len && x[zi] == x[i + zi])
-            ++zi;
-        z[i] = static_cast<Length>(zi);
-        if (i + zi > box_end) {
-            box_begin = i;
-            box_end = i + zi;
-        }
-    }
-}
 
 } // namespace
 
