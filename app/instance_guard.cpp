@@ -1,9 +1,10 @@
 // flock(2)-based single-instance guard. The lock file is opened close-on-exec
 // so that no child process inherits (and keeps holding) the lock.
-#include "instance_guard.h"
+#include "app/instance_guard.h"
 
-#include "locations.h"
-#include "startup_error.h"
+#include "app/startup_error.h"
+#include "platform/locations.h"
+#include "platform/printable_path.h"
 
 #include <QFile>
 #include <cerrno>
@@ -13,11 +14,13 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quintara {
+
 namespace {
 
 [[noreturn]] void throw_lock_error(const char* what, const QString& lock_path, int error)
 {
-    throw StartupError(std::string(what) + ' ' + lock_path.toStdString() + ": " +
+    throw StartupError(std::string(what) + ' ' + printable_path_utf8(lock_path) + ": " +
                        std::strerror(error));
 }
 
@@ -66,3 +69,5 @@ std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::
     }
     return std::nullopt;
 }
+
+} // namespace quintara

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+namespace quintara {
+
 // Holds the lock while it exists. Move-only.
 class InstanceGuard {
 public:
@@ -38,3 +40,5 @@ std::optional<InstanceGuard> try_instance_guard(const QString& lock_path = insta
 std::optional<InstanceGuard>
 wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,
                         const QString& lock_path = instance_lock_path());
+
+} // namespace quintara

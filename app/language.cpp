@@ -1,12 +1,14 @@
 // Language choice and translation catalogues.
-#include "language.h"
+#include "app/language.h"
 
-#include "locations.h"
+#include "platform/locations.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+namespace quintara {
 
 QLocale choose_locale(const std::optional<QStringList>& preferred_languages)
 {
@@ -40,3 +42,5 @@ bool install_translations(const QLocale& locale, QTranslator& translator,
     QCoreApplication::installTranslator(&translator_app);
     return true;
 }
+
+} // namespace quintara

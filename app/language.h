@@ -9,6 +9,8 @@
 
 class QTranslator;
 
+namespace quintara {
+
 // The locale named by the first preferred language, with "-" turned into "_"
 // and nothing else changed; the system locale when there is no preference.
 // Later entries are never looked at.
@@ -24,3 +26,5 @@ QString lang_code(const QLocale& locale);
 // object. Returns whether the application's catalogue was installed.
 bool install_translations(const QLocale& locale, QTranslator& translator,
                           QTranslator& translator_app);
+
+} // namespace quintara

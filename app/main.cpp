@@ -1,7 +1,7 @@
 // Quintara's entry point.
-#include "startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {
-    return run_quintara(argc, argv);
+    return quintara::run_quintara(argc, argv);
 }

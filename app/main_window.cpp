@@ -1,12 +1,14 @@
 // The main window and its close handler.
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "settings_file.h"
-#include "window_position.h"
+#include "settings/settings_file.h"
+#include "settings/window_position.h"
 
 #include <QCloseEvent>
 #include <exception>
 #include <iostream>
+
+namespace quintara {
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -20,3 +22,5 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     event->accept();
 }
+
+} // namespace quintara

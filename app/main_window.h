@@ -2,9 +2,11 @@
 // its position in the settings file.
 #pragma once
 
-#include "settings_object.h"
+#include "settings/settings_object.h"
 
 #include <QMainWindow>
+
+namespace quintara {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -24,3 +26,5 @@ protected:
     // and is reported on standard error; the close goes ahead regardless.
     void closeEvent(QCloseEvent* event) override;
 };
+
+} // namespace quintara

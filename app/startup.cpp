@@ -1,17 +1,19 @@
 // The start-up sequence, in the order the steps must run.
-#include "startup.h"
+#include "app/startup.h"
 
-#include "instance_guard.h"
-#include "language.h"
-#include "locations.h"
-#include "main_window.h"
-#include "platform.h"
+#include "app/instance_guard.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "platform/locations.h"
+#include "platform/system.h"
 
 #include <QApplication>
 #include <QTranslator>
 #include <chrono>
 #include <exception>
 #include <iostream>
+
+namespace quintara {
 
 int run_quintara(int& argc, char** argv)
 {
@@ -39,3 +41,5 @@ int run_quintara(int& argc, char** argv)
         return 2;
     }
 }
+
+} // namespace quintara

@@ -3,6 +3,8 @@
 // window until it closes.
 #pragma once
 
+namespace quintara {
+
 // Attempts at the instance guard, and seconds of waiting after each failed one.
 inline constexpr int RETRY = 5;
 inline constexpr int WAIT_SEC = 3;
@@ -11,3 +13,5 @@ inline constexpr int WAIT_SEC = 3;
 // window has closed, 1 when another copy kept the guard through every
 // attempt, 2 (with one line on standard error) when start-up failed.
 int run_quintara(int& argc, char** argv);
+
+} // namespace quintara

@@ -1,8 +1,8 @@
 // Reading JSON files whole, and writing them through a file beside the old one.
-#include "json_file.h"
+#include "settings/json_file.h"
 
-#include "json_text.h"
-#include "settings_error.h"
+#include "settings/json_text.h"
+#include "settings/settings_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+namespace quintara {
 
 bool json_file_exists(const QString& path)
 {
@@ -63,3 +65,5 @@ void write_json_file(const QString& path, const Settings& value)
     if (!file.commit())
         throw failure(file.errorString());
 }
+
+} // namespace quintara

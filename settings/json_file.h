@@ -1,9 +1,11 @@
 // Whole-file reads and crash-safe whole-file writes of JSON text.
 #pragma once
 
-#include "settings_object.h"
+#include "settings/settings_object.h"
 
 #include <QString>
+
+namespace quintara {
 
 // Whether a file-system entry exists at `path`, following symbolic links: a
 // dangling link, and a path whose status cannot be determined, count as absent.
@@ -19,3 +21,5 @@ Settings read_json_file(const QString& path);
 // SettingsError naming the path and the cause when any step fails; nothing is
 // written when `value` cannot be formatted.
 void write_json_file(const QString& path, const Settings& value);
+
+} // namespace quintara

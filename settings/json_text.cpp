@@ -1,10 +1,12 @@
 // Strict JSON reading with error positions, and writing in the file form.
-#include "json_text.h"
+#include "settings/json_text.h"
 
-#include "settings_error.h"
+#include "settings/settings_error.h"
 
 #include <algorithm>
 #include <cstddef>
+
+namespace quintara {
 
 namespace {
 
@@ -172,3 +174,5 @@ std::string describe_json_value(const Settings& value)
         text = text.substr(0, DESCRIPTION_LIMIT) + "...";
     return std::string(value.type_name()) + " " + text;
 }
+
+} // namespace quintara

@@ -1,11 +1,13 @@
 // Reading and writing JSON text: the strict reader and the fixed file form.
 #pragma once
 
-#include "settings_object.h"
+#include "settings/settings_object.h"
 
 #include <QString>
 #include <string>
 #include <string_view>
+
+namespace quintara {
 
 // Parses `bytes` as exactly one JSON text in UTF-8. Unlike the underlying
 // parser, a leading byte-order mark is rejected. Bytes that are not valid
@@ -24,3 +26,5 @@ std::string format_json_text(const Settings& value, const QString& destination);
 // A short text of `value` for error messages: its type and, but for null, the
 // start of its compact text, e.g. `array [500]`.
 std::string describe_json_value(const Settings& value);
+
+} // namespace quintara

@@ -1,9 +1,11 @@
 // The settings file operations over ordered JSON objects.
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
-#include "json_file.h"
-#include "json_text.h"
-#include "locations.h"
+#include "platform/locations.h"
+#include "settings/json_file.h"
+#include "settings/json_text.h"
+
+namespace quintara {
 
 namespace {
 
@@ -88,3 +90,5 @@ void save_setting_item(const QString& file_path, const std::vector<std::string>&
     (*current)[key_path.back()] = value;
     write_json_file(file_path, root);
 }
+
+} // namespace quintara

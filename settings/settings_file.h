@@ -2,12 +2,14 @@
 // setting one nested entry of a JSON file.
 #pragma once
 
-#include "settings_error.h"
-#include "settings_object.h"
+#include "settings/settings_error.h"
+#include "settings/settings_object.h"
 
 #include <QString>
 #include <string>
 #include <vector>
+
+namespace quintara {
 
 // The full path of setting.json in app_support_dir(), formed anew at each call.
 QString settings_file_path();
@@ -37,3 +39,5 @@ void save_settings(const Settings& settings);
 // is empty, and when the file cannot be written.
 void save_setting_item(const QString& file_path, const std::vector<std::string>& key_path,
                        const Settings& value);
+
+} // namespace quintara

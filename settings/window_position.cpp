@@ -1,12 +1,14 @@
 // Recording and restoring window positions in a settings object.
-#include "window_position.h"
+#include "settings/window_position.h"
 
-#include "json_text.h"
+#include "settings/json_text.h"
 
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <limits>
+
+namespace quintara {
 
 namespace {
 
@@ -131,3 +133,5 @@ void save_window_position(const QWidget& window, Settings& settings, const std::
     Settings entry = Settings::array({position.x(), position.y()});
     settings[WINDOW_POSITIONS_KEY][window_key] = std::move(entry);
 }
+
+} // namespace quintara

@@ -2,13 +2,15 @@
 // and placing a window at its recorded position.
 #pragma once
 
-#include "settings_error.h"
-#include "settings_object.h"
+#include "settings/settings_error.h"
+#include "settings/settings_object.h"
 
 #include <QPoint>
 #include <string>
 
 class QWidget;
+
+namespace quintara {
 
 // Where a window goes when its entry is missing or empty.
 inline constexpr QPoint FALLBACK_WINDOW_POSITION{300, 200};
@@ -32,3 +34,5 @@ void restore_window_position(QWidget& window, const Settings& settings,
 // member. Throws SettingsError, leaving `settings` unchanged, when `settings`
 // or its window_positions member is not an object.
 void save_window_position(const QWidget& window, Settings& settings, const std::string& window_key);
+
+} // namespace quintara

@@ -1,14 +1,16 @@
 // The instance guard between real processes: busy is told apart from other
 // failures, waits follow every failed attempt, and no child inherits the lock.
-#include "instance_guard.h"
+#include "app/instance_guard.h"
+#include "app/startup_error.h"
 #include "lock_probe.h"
-#include "startup_error.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace quintara;
 
 using namespace std::chrono_literals;
 

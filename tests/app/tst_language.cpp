@@ -1,7 +1,7 @@
 // Language choice and the installation of the toolkit's and the
 // application's catalogues, against a fixture resources directory.
-#include "language.h"
-#include "platform.h"
+#include "app/language.h"
+#include "platform/system.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+
+using namespace quintara;
 
 using LanguageList = std::optional<QStringList>;
 Q_DECLARE_METATYPE(LanguageList)

@@ -1,10 +1,12 @@
 // Bundle layout, loader search path, data root and resources directory.
-#include "locations.h"
-#include "platform.h"
+#include "platform/locations.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace quintara;
 
 class TestLocations : public QObject {
     Q_OBJECT

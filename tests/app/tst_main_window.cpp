@@ -1,8 +1,8 @@
 // The main window's close handler, driven by real close events on a real
 // window (offscreen), against a settings file in a temporary data directory.
-#include "locations.h"
-#include "main_window.h"
-#include "settings_file.h"
+#include "app/main_window.h"
+#include "platform/locations.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 #include <QCloseEvent>
@@ -12,6 +12,8 @@
 #include <QTest>
 #include <iostream>
 #include <sstream>
+
+using namespace quintara;
 
 namespace {
 

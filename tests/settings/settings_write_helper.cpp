@@ -6,14 +6,16 @@
 //
 // Exits with 0 after a write, 2 after a SettingsError (its message on
 // standard error) and 1 when misused.
-#include "json_text.h"
-#include "settings_file.h"
+#include "settings/json_text.h"
+#include "settings/settings_file.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <sys/resource.h>
+
+using namespace quintara;
 
 namespace {
 

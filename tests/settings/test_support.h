@@ -2,8 +2,8 @@
 // reads and writes, directory listings and catching SettingsError.
 #pragma once
 
-#include "settings_error.h"
-#include "settings_object.h"
+#include "settings/settings_error.h"
+#include "settings/settings_object.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Settings)
+Q_DECLARE_METATYPE(quintara::Settings)
 
 // Points HOME and XDG_DATA_HOME into `root`, so that app_support_dir(), worked
 // out once at its first call, lies inside it. Must run before that call.
@@ -72,7 +72,7 @@ template <class Operation> QString settings_error_of(Operation&& operation)
 {
     try {
         operation();
-    } catch (const SettingsError& error) {
+    } catch (const quintara::SettingsError& error) {
         return QString::fromStdString(error.what());
     }
     return {};

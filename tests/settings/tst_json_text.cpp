@@ -1,9 +1,11 @@
 // Tests of the JSON text layer: the exact file form for every kind of value,
 // and what becomes of numbers that only a hand-edited file can hold.
-#include "json_text.h"
+#include "settings/json_text.h"
 #include "test_support.h"
 
 #include <QObject>
+
+using namespace quintara;
 
 namespace {
 

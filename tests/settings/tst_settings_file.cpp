@@ -1,12 +1,14 @@
 // Tests of the settings file operations on real files: the defaults in their
 // exact bytes, loading over the defaults, byte-identical re-saves, input that
 // must fail without touching the file, and setting one nested entry.
-#include "json_text.h"
-#include "locations.h"
-#include "settings_file.h"
+#include "platform/locations.h"
+#include "settings/json_text.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 #include <QObject>
+
+using namespace quintara;
 
 namespace {
 

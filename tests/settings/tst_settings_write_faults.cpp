@@ -2,13 +2,15 @@
 // process), into a missing directory and where a regular file stands in for
 // the directory. Each must leave the previous file byte-identical, leave no
 // temporary file behind and reach the caller as a failure.
-#include "json_text.h"
-#include "locations.h"
-#include "settings_file.h"
+#include "platform/locations.h"
+#include "settings/json_text.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 #include <QObject>
 #include <QProcess>
+
+using namespace quintara;
 
 namespace {
 

@@ -1,15 +1,17 @@
 // Tests of window-position memory on real offscreen windows: every accepted
 // and rejected entry shape, both moves of a restore, a window destroyed before
 // the second move, and recording positions in a settings object.
-#include "json_text.h"
-#include "settings_file.h"
+#include "settings/json_text.h"
+#include "settings/settings_file.h"
+#include "settings/window_position.h"
 #include "test_support.h"
-#include "window_position.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+
+using namespace quintara;
 
 namespace {
 

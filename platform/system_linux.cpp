@@ -1,9 +1,11 @@
 // Linux implementation of the platform layer: LANGUAGE for the preferred
 // languages, /proc/self/exe for the executable and the XDG data directory.
-#include "platform.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace quintara {
 
 std::optional<QStringList> preferred_languages()
 {
@@ -26,3 +28,5 @@ QString user_data_root()
         return QDir::cleanPath(xdg);
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
+
+} // namespace quintara

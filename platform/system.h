@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace quintara {
+
 #ifdef __APPLE__
 inline constexpr char LIBRARY_PATH_VARIABLE[] = "DYLD_LIBRARY_PATH";
 #else
@@ -23,3 +25,5 @@ QString executable_path();
 
 // The directory under which per-user application data lives.
 QString user_data_root();
+
+} // namespace quintara

@@ -1,15 +1,18 @@
 // Bundle layout, loader search path, application-data and resources
 // directories.
-#include "locations.h"
+#include "platform/locations.h"
 
-#include "platform.h"
-#include "startup_error.h"
+#include "platform/platform_error.h"
+#include "platform/printable_path.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
+
+namespace quintara {
 
 BundleLayout bundle_layout_for(const QString& executable_path)
 {
@@ -57,8 +60,8 @@ void ensure_app_support_dir()
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
     if (error) {
-        throw StartupError("cannot create the application-data directory " + dir.toStdString() +
-                           ": " + error.message());
+        throw PlatformError("cannot create the application-data directory " +
+                            printable_path_utf8(dir) + ": " + error.message());
     }
 }
 
@@ -77,3 +80,5 @@ QString resource_path(const QString& relative_path)
 {
     return resource_path_in(bundle_layout(), relative_path);
 }
+
+} // namespace quintara

@@ -1,6 +1,6 @@
 // macOS implementation of the platform layer: the "AppleLanguages" user
 // default, the loader's executable path and Application Support.
-#include "platform.h"
+#include "platform/system.h"
 
 #import <Foundation/Foundation.h>
 #include <QDir>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mach-o/dyld.h>
 #include <vector>
+
+namespace quintara {
 
 std::optional<QStringList> preferred_languages()
 {
@@ -40,3 +42,5 @@ QString user_data_root()
 {
     return QDir::homePath() + QStringLiteral("/Library/Application Support");
 }
+
+} // namespace quintara

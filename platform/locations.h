@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace quintara {
+
 inline constexpr char APP_IDENTIFIER[] = "org.quintara.Quintara";
 
 // How the running executable is laid out. Packaged mode holds when the
@@ -33,7 +35,7 @@ void extend_library_path();
 // The application-data directory, worked out once at the first call.
 const QString& app_support_dir();
 
-// Creates app_support_dir() with any missing parents. Throws StartupError,
+// Creates app_support_dir() with any missing parents. Throws PlatformError,
 // naming the path and the cause, when it cannot be made.
 void ensure_app_support_dir();
 
@@ -45,3 +47,5 @@ QString resource_path_in(const BundleLayout& layout, const QString& relative_pat
 
 // resource_path_in() for this process's layout.
 QString resource_path(const QString& relative_path);
+
+} // namespace quintara
