@@ -1,8 +1,43 @@
-// Definition of the application's logging category.
+// The application's logging category and its standard-error message handler.
 #include "app/app_log.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cerrno>
+#include <unistd.h>
 
 namespace quintara {
 
 Q_LOGGING_CATEGORY(app_log, "quintara")
+
+namespace {
+
+void write_line_to_standard_error(QtMsgType type, const QMessageLogContext& context,
+                                  const QString& message)
+{
+    QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    line += '\n';
+    // One write for the whole line, so that lines of processes sharing the
+    // stream never interleave; the loop only finishes a short write.
+    const char* next = line.constData();
+    qsizetype left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+void log_to_standard_error()
+{
+    qInstallMessageHandler(write_line_to_standard_error);
+}
 
 } // namespace quintara

@@ -1,9 +1,16 @@
-// flock(2)-based single-instance guard. The lock file is opened close-on-exec
-// so that no child process inherits (and keeps holding) the lock.
+// flock(2) on the application-data directory as the single-instance guard.
+//
+// The directory is opened O_RDONLY|O_DIRECTORY|O_NOFOLLOW|O_CLOEXEC: a
+// symbolic link there is refused instead of followed, and no child process
+// inherits (and keeps holding) the lock. Locking goes by the open directory,
+// so renaming or deleting the path afterwards cannot move the lock: it stays
+// on the directory this copy opened. A path that was swapped between the open
+// and the lock would leave the lock on a directory the path no longer names,
+// so the path is checked against the locked directory and the attempt starts
+// over when they differ.
 #include "app/instance_guard.h"
 
 #include "app/startup_error.h"
-#include "platform/locations.h"
 #include "platform/printable_path.h"
 
 #include <QFile>
@@ -11,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,10 +26,19 @@ namespace quintara {
 
 namespace {
 
-[[noreturn]] void throw_lock_error(const char* what, const QString& lock_path, int error)
+// How often an attempt starts over when the path keeps being replaced
+// between opening and locking; only a deliberate race gets that far.
+constexpr int SWAP_RETRIES = 8;
+
+[[noreturn]] void throw_lock_error(const char* what, const QString& dir, const std::string& cause)
 {
-    throw StartupError(std::string(what) + ' ' + printable_path_utf8(lock_path) + ": " +
-                       std::strerror(error));
+    throw StartupError(std::string(what) + ' ' + printable_path_utf8(dir) + ": " + cause);
+}
+
+bool is_symbolic_link(const QByteArray& native_path)
+{
+    struct stat status {};
+    return ::lstat(native_path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 } // namespace
@@ -32,38 +49,54 @@ InstanceGuard::~InstanceGuard()
         ::close(fd_);
 }
 
-QString instance_lock_path()
+std::optional<InstanceGuard> try_instance_guard(const QString& data_dir)
 {
-    return app_support_dir() + QStringLiteral("/instance.lock");
-}
+    const QByteArray native_path = QFile::encodeName(data_dir);
+    for (int round = 0; round < SWAP_RETRIES; ++round) {
+        int fd;
+        do {
+            fd = ::open(native_path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int error = errno;
+            if (is_symbolic_link(native_path))
+                throw_lock_error("cannot lock the application-data directory", data_dir,
+                                 "it is a symbolic link");
+            throw_lock_error("cannot open the application-data directory", data_dir,
+                             std::strerror(error));
+        }
+        InstanceGuard guard(fd);
 
-std::optional<InstanceGuard> try_instance_guard(const QString& lock_path)
-{
-    const QByteArray native_path = QFile::encodeName(lock_path);
-    int fd;
-    do {
-        fd = ::open(native_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw_lock_error("cannot open the instance lock", lock_path, errno);
-    InstanceGuard guard(fd);
+        int result;
+        do {
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            if (errno == EWOULDBLOCK)
+                return std::nullopt;
+            throw_lock_error("cannot lock the application-data directory", data_dir,
+                             std::strerror(errno));
+        }
 
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return guard;
-    if (errno == EWOULDBLOCK)
-        return std::nullopt;
-    throw_lock_error("cannot lock the instance lock", lock_path, errno);
+        struct stat locked {
+        }, named{};
+        if (::fstat(fd, &locked) != 0)
+            throw_lock_error("cannot lock the application-data directory", data_dir,
+                             std::strerror(errno));
+        if (::lstat(native_path.constData(), &named) == 0 && named.st_dev == locked.st_dev &&
+            named.st_ino == locked.st_ino)
+            return guard;
+        // Replaced between open and flock: drop this lock and look again.
+    }
+    throw_lock_error("cannot lock the application-data directory", data_dir,
+                     "it keeps being replaced");
 }
 
 std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,
-                                                     const QString& lock_path)
+                                                     const QString& data_dir)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (auto guard = try_instance_guard(lock_path))
+        if (auto guard = try_instance_guard(data_dir))
             return guard;
         std::this_thread::sleep_for(wait);
     }

@@ -1,6 +1,10 @@
-// The single-instance guard: a per-user advisory lock that the kernel drops
-// when the process ends, so a copy that crashed never blocks the next start.
+// The single-instance guard: an advisory lock on the application-data
+// directory itself. The kernel drops it when the process ends, so a copy that
+// crashed never blocks the next start, and there is no lock file that could
+// be deleted or replaced by a symbolic link while a copy runs.
 #pragma once
+
+#include "platform/locations.h"
 
 #include <QString>
 #include <chrono>
@@ -27,18 +31,17 @@ private:
     int fd_;
 };
 
-// The lock file in the application-data directory.
-QString instance_lock_path();
-
-// One attempt at the lock: the guard on success, nothing when another process
-// holds it ("lock busy"). Any other failure throws StartupError naming the
-// lock file and the cause.
-std::optional<InstanceGuard> try_instance_guard(const QString& lock_path = instance_lock_path());
+// One attempt at the lock on the directory `data_dir`: the guard on success,
+// nothing when another process holds it ("lock busy"). The directory is
+// opened without following a symbolic link, close-on-exec (no child inherits
+// the lock), and after locking the path must still name the directory that
+// was locked; when it was replaced in between, the attempt starts over. Any
+// other failure throws StartupError naming the directory and the cause.
+std::optional<InstanceGuard> try_instance_guard(const QString& data_dir = app_support_dir());
 
 // Up to `attempts` tries, each failed one followed by `wait`, the last
 // included; nothing when every attempt found the lock busy.
-std::optional<InstanceGuard>
-wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,
-                        const QString& lock_path = instance_lock_path());
+std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,
+                                                     const QString& data_dir = app_support_dir());
 
 } // namespace quintara

@@ -1,25 +1,30 @@
 // The start-up sequence, in the order the steps must run.
 #include "app/startup.h"
 
+#include "app/app_log.h"
 #include "app/instance_guard.h"
 #include "app/language.h"
 #include "app/main_window.h"
 #include "platform/locations.h"
+#include "platform/process_signals.h"
 #include "platform/system.h"
 
 #include <QApplication>
 #include <QTranslator>
 #include <chrono>
 #include <exception>
-#include <iostream>
 
 namespace quintara {
 
 int run_quintara(int& argc, char** argv)
 {
+    log_to_standard_error();
+    survive_file_size_limit();
     try {
         extend_library_path();
         ensure_app_support_dir();
+        // Until the application object exists, SIGTERM, SIGINT and SIGHUP
+        // keep their default effect: a copy waiting here just ends.
         const std::optional<InstanceGuard> guard =
             wait_for_instance_guard(RETRY, std::chrono::seconds(WAIT_SEC));
         if (!guard)
@@ -33,11 +38,17 @@ int run_quintara(int& argc, char** argv)
         install_translations(locale, translator, translator_app);
 
         MainWindow window;
+        // A polite end: the window closes by the normal path, so its close
+        // handler records the position, and the loop then returns.
+        const TerminationSignals termination_signals([&window](int) {
+            if (window.close())
+                QCoreApplication::quit();
+        });
         window.show();
         (void)QApplication::exec();
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "Quintara: " << error.what() << std::endl;
+        qCCritical(app_log).noquote() << QString::fromUtf8(error.what());
         return 2;
     }
 }

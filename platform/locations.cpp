@@ -32,37 +32,58 @@ const BundleLayout& bundle_layout()
     return layout;
 }
 
-void prepend_library_dir(const char* variable_name, const QString& frameworks_dir)
+QString frameworks_dir(const BundleLayout& layout)
 {
-    QByteArray value = QFile::encodeName(frameworks_dir);
+    if (!layout.packaged)
+        return {};
+    return QDir::cleanPath(layout.base_dir + QStringLiteral("/../Frameworks"));
+}
+
+void prepend_library_dir(const char* variable_name, const QString& dir)
+{
+    QByteArray value = QFile::encodeName(dir);
     const QByteArray old_value = qgetenv(variable_name);
     if (!old_value.isEmpty())
         value += ':' + old_value;
     qputenv(variable_name, value);
 }
 
+void extend_library_path_for(const BundleLayout& layout)
+{
+    if (layout.packaged)
+        prepend_library_dir(LIBRARY_PATH_VARIABLE, frameworks_dir(layout));
+}
+
 void extend_library_path()
 {
-    const BundleLayout& layout = bundle_layout();
-    if (layout.packaged)
-        prepend_library_dir(LIBRARY_PATH_VARIABLE, layout.base_dir + QStringLiteral("/Frameworks"));
+    extend_library_path_for(bundle_layout());
+}
+
+QString app_support_dir_in(const QString& user_data_root)
+{
+    return user_data_root + u'/' + QLatin1StringView(APP_IDENTIFIER);
 }
 
 const QString& app_support_dir()
 {
-    static const QString dir = user_data_root() + u'/' + QLatin1StringView(APP_IDENTIFIER);
+    static const QString dir = app_support_dir_in(user_data_root());
     return dir;
 }
 
-void ensure_app_support_dir()
+void ensure_app_support_dir_at(const QString& dir)
 {
-    const QString& dir = app_support_dir();
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), error);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(dir).toStdString()),
+                                        error);
     if (error) {
         throw PlatformError("cannot create the application-data directory " +
                             printable_path_utf8(dir) + ": " + error.message());
     }
+}
+
+void ensure_app_support_dir()
+{
+    ensure_app_support_dir_at(app_support_dir());
 }
 
 QString resource_path_in(const BundleLayout& layout, const QString& relative_path)

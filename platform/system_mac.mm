@@ -3,7 +3,6 @@
 #include "platform/system.h"
 
 #import <Foundation/Foundation.h>
-#include <QDir>
 #include <QFileInfo>
 #include <cstdint>
 #include <mach-o/dyld.h>
@@ -38,9 +37,14 @@ QString executable_path()
     return QFileInfo(QString::fromUtf8(buffer.data())).canonicalFilePath();
 }
 
+QString user_data_root_for(const UserDataInputs& inputs)
+{
+    return inputs.home() + QStringLiteral("/Library/Application Support");
+}
+
 QString user_data_root()
 {
-    return QDir::homePath() + QStringLiteral("/Library/Application Support");
+    return user_data_root_for({std::nullopt, home_dir});
 }
 
 } // namespace quintara

@@ -1,5 +1,6 @@
 // The instance guard between real processes: busy is told apart from other
-// failures, waits follow every failed attempt, and no child inherits the lock.
+// failures, waits follow every failed attempt, no child inherits the lock,
+// and the lock goes by the directory itself, not by a file in it.
 #include "app/instance_guard.h"
 #include "app/startup_error.h"
 #include "lock_probe.h"
@@ -27,27 +28,29 @@ private slots:
     void failures_other_than_busy_data();
     void failures_other_than_busy();
     void child_processes_do_not_inherit_the_lock();
+    void lock_moves_with_the_directory_and_leaves_no_file();
 
 private:
     // Starts util-linux flock(1) holding the lock for `seconds`.
     void hold_lock_elsewhere(const char* seconds);
 
     QTemporaryDir dir_;
-    QString lock_path_;
+    QString lock_path_; // the data directory that is locked
     QProcess holder_;
+    int round_ = 0;
 };
 
 void TestInstanceGuard::init()
 {
     QVERIFY(dir_.isValid());
-    lock_path_ = dir_.filePath(QStringLiteral("instance.lock"));
+    lock_path_ = dir_.filePath(QStringLiteral("data%1").arg(++round_));
+    QVERIFY(QDir().mkpath(lock_path_));
 }
 
 void TestInstanceGuard::cleanup()
 {
     holder_.kill();
     holder_.waitForFinished();
-    QFile::remove(lock_path_);
 }
 
 void TestInstanceGuard::hold_lock_elsewhere(const char* seconds)
@@ -98,12 +101,16 @@ void TestInstanceGuard::failures_other_than_busy_data()
     QTest::addColumn<QString>("relative_lock_path");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("missing directory") << "no/such/dir/instance.lock"
+    QTest::newRow("missing directory") << "no/such/dir"
                                        << "No such file";
-    QTest::newRow("a directory at the path") << "a_directory"
-                                             << "Is a directory";
-    QTest::newRow("a file above the path") << "a_file/instance.lock"
+    QTest::newRow("a file at the path") << "a_file"
+                                        << "Not a directory";
+    QTest::newRow("a file above the path") << "a_file/data"
                                            << "Not a directory";
+    QTest::newRow("a symbolic link to a directory") << "link_to_directory"
+                                                    << "it is a symbolic link";
+    QTest::newRow("a dangling symbolic link") << "dangling_link"
+                                              << "it is a symbolic link";
 }
 
 void TestInstanceGuard::failures_other_than_busy()
@@ -115,6 +122,10 @@ void TestInstanceGuard::failures_other_than_busy()
     QFile file(dir_.filePath(QStringLiteral("a_file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    QFile::link(dir_.filePath(QStringLiteral("a_directory")),
+                dir_.filePath(QStringLiteral("link_to_directory")));
+    QFile::link(dir_.filePath(QStringLiteral("nowhere")),
+                dir_.filePath(QStringLiteral("dangling_link")));
 
     const QString path = dir_.filePath(relative_lock_path);
     try {
@@ -125,6 +136,7 @@ void TestInstanceGuard::failures_other_than_busy()
         QVERIFY2(message.contains(path), qPrintable(message));
         QVERIFY2(message.contains(cause), qPrintable(message));
     }
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("nowhere"))));
 }
 
 void TestInstanceGuard::child_processes_do_not_inherit_the_lock()
@@ -141,6 +153,23 @@ void TestInstanceGuard::child_processes_do_not_inherit_the_lock()
     QVERIFY(try_instance_guard(lock_path_));
     child.kill();
     child.waitForFinished();
+}
+
+void TestInstanceGuard::lock_moves_with_the_directory_and_leaves_no_file()
+{
+    std::optional<InstanceGuard> guard = try_instance_guard(lock_path_);
+    QVERIFY(guard);
+    QCOMPARE(QDir(lock_path_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+
+    // Renamed, the directory keeps its lock; the new directory at the old
+    // path is another directory, free to be locked.
+    const QString moved = lock_path_ + QStringLiteral(".moved");
+    QVERIFY(QDir().rename(lock_path_, moved));
+    QVERIFY(QDir().mkpath(lock_path_));
+    QCOMPARE(lock_holder_pid(moved), QCoreApplication::applicationPid());
+    QVERIFY(!try_instance_guard(moved));
+    QVERIFY(try_instance_guard(lock_path_));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceGuard)

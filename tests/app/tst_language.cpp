@@ -2,6 +2,7 @@
 // application's catalogues, against a fixture resources directory.
 #include "app/language.h"
 #include "platform/system.h"
+#include "scoped_environment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,12 +70,12 @@ void TestLanguage::preferred_languages_from_environment()
     QFETCH(QByteArray, value);
     QFETCH(LanguageList, expected);
 
+    ScopedEnvironment environment;
     if (set)
-        qputenv("LANGUAGE", value);
+        environment.set("LANGUAGE", value);
     else
-        qunsetenv("LANGUAGE");
+        environment.unset("LANGUAGE");
     QCOMPARE(preferred_languages(), expected);
-    qunsetenv("LANGUAGE");
 }
 
 void TestLanguage::choose_locale_and_code_data()
@@ -140,9 +141,11 @@ void TestLanguage::install_translations()
     QFETCH(QString, toolkit_cancel);
     QFETCH(QString, fixture_hello);
 
-    qputenv("LANGUAGE", language_variable);
-    const QLocale locale = choose_locale(preferred_languages());
-    qunsetenv("LANGUAGE");
+    const QLocale locale = [&] {
+        ScopedEnvironment environment;
+        environment.set("LANGUAGE", language_variable);
+        return choose_locale(preferred_languages());
+    }();
     {
         QTranslator translator;
         QTranslator translator_app;

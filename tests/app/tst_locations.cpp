@@ -1,12 +1,20 @@
-// Bundle layout, loader search path, data root and resources directory.
+// Bundle layout, Frameworks and resources directories, loader search path,
+// home directory, data root and the application-data directory, through
+// their pure forms, so that no test depends on what the process started with.
+#include "platform/home_directory.h"
 #include "platform/locations.h"
+#include "platform/platform_error.h"
 #include "platform/system.h"
+#include "scoped_environment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace quintara;
+
+using Value = std::optional<QByteArray>;
+Q_DECLARE_METATYPE(Value)
 
 class TestLocations : public QObject {
     Q_OBJECT
@@ -20,10 +28,14 @@ private slots:
     void development_resource_path_follows_working_directory();
     void prepend_library_dir_data();
     void prepend_library_dir();
-    void extend_library_path_leaves_development_environment_alone();
+    void extend_library_path_data();
+    void extend_library_path();
+    void home_dir_data();
+    void home_dir();
     void user_data_root_data();
     void user_data_root();
     void ensure_app_support_dir_creates_parents_and_keeps_contents();
+    void ensure_app_support_dir_fails_on_a_file();
 };
 
 void TestLocations::bundle_layout_from_executable_path_data()
@@ -31,16 +43,24 @@ void TestLocations::bundle_layout_from_executable_path_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<bool>("packaged");
     QTest::addColumn<QString>("base_dir");
+    QTest::addColumn<QString>("frameworks");
 
     QTest::newRow("bundle") << "/Applications/Example.app/Contents/MacOS/Quintara" << true
-                            << "/Applications/Example.app/Contents/MacOS";
+                            << "/Applications/Example.app/Contents/MacOS"
+                            << "/Applications/Example.app/Contents/Frameworks";
     QTest::newRow("build tree bundle")
-        << "/b/Quintara.app/Contents/MacOS/Quintara" << true << "/b/Quintara.app/Contents/MacOS";
-    QTest::newRow("plain directory") << "/usr/bin/quintara" << false << "";
-    QTest::newRow("MacOS without Contents") << "/x/MacOS/Quintara" << false << "";
-    QTest::newRow("Contents without MacOS") << "/x/Contents/bin/Quintara" << false << "";
-    QTest::newRow("names are case-sensitive") << "/x/contents/macos/Quintara" << false << "";
-    QTest::newRow("unknown executable") << "" << false << "";
+        << "/b/Quintara.app/Contents/MacOS/Quintara" << true << "/b/Quintara.app/Contents/MacOS"
+        << "/b/Quintara.app/Contents/Frameworks";
+    QTest::newRow("plain directory") << "/usr/bin/quintara" << false << ""
+                                     << "";
+    QTest::newRow("MacOS without Contents") << "/x/MacOS/Quintara" << false << ""
+                                            << "";
+    QTest::newRow("Contents without MacOS") << "/x/Contents/bin/Quintara" << false << ""
+                                            << "";
+    QTest::newRow("names are case-sensitive") << "/x/contents/macos/Quintara" << false << ""
+                                              << "";
+    QTest::newRow("unknown executable") << "" << false << ""
+                                        << "";
 }
 
 void TestLocations::bundle_layout_from_executable_path()
@@ -48,10 +68,12 @@ void TestLocations::bundle_layout_from_executable_path()
     QFETCH(QString, executable);
     QFETCH(bool, packaged);
     QFETCH(QString, base_dir);
+    QFETCH(QString, frameworks);
 
     const BundleLayout layout = bundle_layout_for(executable);
     QCOMPARE(layout.packaged, packaged);
     QCOMPARE(layout.base_dir, base_dir);
+    QCOMPARE(frameworks_dir(layout), frameworks);
 }
 
 void TestLocations::test_binary_runs_in_development_mode()
@@ -90,9 +112,8 @@ void TestLocations::development_resource_path_follows_working_directory()
     QVERIFY(first.isValid() && second.isValid());
 
     QVERIFY(QDir::setCurrent(first.path()));
-    const QString first_dir = QDir::currentPath();
     QCOMPARE(resource_path(QStringLiteral("quintara_ja.qm")),
-             first_dir + "/Contents/Resources/quintara_ja.qm");
+             QDir::currentPath() + "/Contents/Resources/quintara_ja.qm");
 
     QVERIFY(QDir::setCurrent(second.path()));
     QCOMPARE(resource_path(QStringLiteral("quintara_ja.qm")),
@@ -104,128 +125,210 @@ void TestLocations::development_resource_path_follows_working_directory()
 void TestLocations::prepend_library_dir_data()
 {
     QTest::addColumn<QByteArray>("variable");
-    QTest::addColumn<bool>("was_set");
-    QTest::addColumn<QByteArray>("old_value");
+    QTest::addColumn<Value>("old_value");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray frameworks = "/A.app/Contents/MacOS/Frameworks";
+    const QByteArray frameworks = "/A.app/Contents/Frameworks";
     for (const QByteArray& variable :
          {QByteArray("DYLD_LIBRARY_PATH"), QByteArray("LD_LIBRARY_PATH")}) {
         const QByteArray tag = variable + ": ";
-        QTest::newRow(tag + "unset") << variable << false << QByteArray() << frameworks;
-        QTest::newRow(tag + "two directories")
-            << variable << true << QByteArray("/opt/lib:/usr/local/lib")
-            << frameworks + ":/opt/lib:/usr/local/lib";
+        QTest::newRow(tag + "unset") << variable << Value() << frameworks;
+        QTest::newRow(tag + "two directories") << variable << Value("/opt/lib:/usr/local/lib")
+                                               << frameworks + ":/opt/lib:/usr/local/lib";
         // An empty element would make the loader search the working directory.
-        QTest::newRow(tag + "set but empty") << variable << true << QByteArray() << frameworks;
-        QTest::newRow(tag + "already first") << variable << true << frameworks + ":/opt/lib"
+        QTest::newRow(tag + "set but empty") << variable << Value("") << frameworks;
+        QTest::newRow(tag + "already first") << variable << Value(frameworks + ":/opt/lib")
                                              << frameworks + ":" + frameworks + ":/opt/lib";
         QTest::newRow(tag + "old value kept exactly")
-            << variable << true << QByteArray("::/x:") << frameworks + ":::/x:";
+            << variable << Value("::/x:") << frameworks + ":::/x:";
     }
 }
 
 void TestLocations::prepend_library_dir()
 {
     QFETCH(QByteArray, variable);
-    QFETCH(bool, was_set);
-    QFETCH(QByteArray, old_value);
+    QFETCH(Value, old_value);
     QFETCH(QByteArray, expected);
 
-    const QByteArray saved = qgetenv(variable.constData());
-    const bool saved_set = qEnvironmentVariableIsSet(variable.constData());
-    if (was_set)
-        qputenv(variable.constData(), old_value);
+    ScopedEnvironment environment;
+    if (old_value)
+        environment.set(variable.constData(), *old_value);
     else
-        qunsetenv(variable.constData());
+        environment.unset(variable.constData());
 
-    ::prepend_library_dir(variable.constData(), QStringLiteral("/A.app/Contents/MacOS/Frameworks"));
+    quintara::prepend_library_dir(variable.constData(),
+                                  QStringLiteral("/A.app/Contents/Frameworks"));
     QCOMPARE(qgetenv(variable.constData()), expected);
-
-    if (saved_set)
-        qputenv(variable.constData(), saved);
-    else
-        qunsetenv(variable.constData());
 }
 
-void TestLocations::extend_library_path_leaves_development_environment_alone()
+void TestLocations::extend_library_path_data()
 {
-    const QByteArray saved = qgetenv(LIBRARY_PATH_VARIABLE);
-    const bool saved_set = qEnvironmentVariableIsSet(LIBRARY_PATH_VARIABLE);
+    QTest::addColumn<bool>("packaged");
+    QTest::addColumn<Value>("old_value");
+    QTest::addColumn<Value>("expected");
 
-    qunsetenv(LIBRARY_PATH_VARIABLE);
-    extend_library_path();
-    QVERIFY(!qEnvironmentVariableIsSet(LIBRARY_PATH_VARIABLE));
+    const QByteArray frameworks = "/Applications/Example.app/Contents/Frameworks";
+    QTest::newRow("packaged, unset") << true << Value() << Value(frameworks);
+    QTest::newRow("packaged, set") << true << Value("/opt/lib") << Value(frameworks + ":/opt/lib");
+    QTest::newRow("development, unset") << false << Value() << Value();
+    QTest::newRow("development, set") << false << Value("/opt/lib") << Value("/opt/lib");
+    QTest::newRow("development, empty") << false << Value("") << Value("");
+}
 
-    qputenv(LIBRARY_PATH_VARIABLE, "/opt/lib");
-    extend_library_path();
-    QCOMPARE(qgetenv(LIBRARY_PATH_VARIABLE), QByteArray("/opt/lib"));
+void TestLocations::extend_library_path()
+{
+    QFETCH(bool, packaged);
+    QFETCH(Value, old_value);
+    QFETCH(Value, expected);
 
-    if (saved_set)
-        qputenv(LIBRARY_PATH_VARIABLE, saved);
+    ScopedEnvironment environment;
+    if (old_value)
+        environment.set(LIBRARY_PATH_VARIABLE, *old_value);
     else
-        qunsetenv(LIBRARY_PATH_VARIABLE);
+        environment.unset(LIBRARY_PATH_VARIABLE);
+
+    const BundleLayout layout =
+        packaged ? bundle_layout_for(QStringLiteral("/Applications/Example.app/Contents/MacOS/Q"))
+                 : BundleLayout{};
+    extend_library_path_for(layout);
+    QCOMPARE(environment_value(LIBRARY_PATH_VARIABLE), expected);
+}
+
+void TestLocations::home_dir_data()
+{
+    QTest::addColumn<Value>("home");
+    QTest::addColumn<Value>("account_home");
+    QTest::addColumn<QString>("expected");     // empty when it must fail
+    QTest::addColumn<QString>("message_part"); // what the failure must name
+    QTest::addColumn<bool>("account_asked");
+
+    QTest::newRow("HOME absolute") << Value("/home/ann") << Value("/home/other") << "/home/ann"
+                                   << "" << false;
+    QTest::newRow("HOME normalised") << Value("/home//ann/") << Value() << "/home/ann"
+                                     << "" << false;
+    QTest::newRow("HOME unset") << Value() << Value("/var/ann") << "/var/ann"
+                                << "" << true;
+    QTest::newRow("HOME empty") << Value("") << Value("/var/ann") << "/var/ann"
+                                << "" << true;
+    QTest::newRow("HOME relative") << Value("ann") << Value("/var/ann") << "/var/ann"
+                                   << "" << true;
+    QTest::newRow("HOME not UTF-8") << Value("/home/\xff\xfe") << Value("/var/ann") << ""
+                                    << "HOME is not valid UTF-8" << false;
+    QTest::newRow("HOME unset, no account") << Value() << Value() << ""
+                                            << "HOME is unset" << true;
+    QTest::newRow("HOME empty, relative account home")
+        << Value("") << Value("nowhere") << ""
+        << "HOME is empty and the user database records no absolute home directory" << true;
+    QTest::newRow("HOME relative, account home not UTF-8")
+        << Value("x") << Value("/var/\xff") << ""
+        << "HOME is relative and the home directory in the user database is not valid UTF-8"
+        << true;
+}
+
+void TestLocations::home_dir()
+{
+    QFETCH(Value, home);
+    QFETCH(Value, account_home);
+    QFETCH(QString, expected);
+    QFETCH(QString, message_part);
+    QFETCH(bool, account_asked);
+
+    bool asked = false;
+    const auto account = [&] {
+        asked = true;
+        return account_home;
+    };
+    try {
+        const QString result = home_dir_from(home, account);
+        QVERIFY2(!expected.isEmpty(), qPrintable("no failure, but " + result));
+        QCOMPARE(result, expected);
+    } catch (const PlatformError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(expected.isEmpty(), qPrintable(message));
+        QVERIFY2(message.contains(message_part), qPrintable(message));
+        QVERIFY2(!message.contains(u'\n'), qPrintable(message));
+    }
+    QCOMPARE(asked, account_asked);
 }
 
 void TestLocations::user_data_root_data()
 {
-    QTest::addColumn<bool>("xdg_set");
-    QTest::addColumn<QString>("xdg_value");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Value>("xdg_data_home");
+    QTest::addColumn<QString>("expected"); // empty when it must fail
+    QTest::addColumn<bool>("home_asked");
 
-    const QString home_default = qEnvironmentVariable("HOME") + "/.local/share";
-    QTest::newRow("unset") << false << "" << home_default;
-    QTest::newRow("empty") << true << "" << home_default;
-    QTest::newRow("relative") << true << "relative/data" << home_default;
-    QTest::newRow("absolute") << true << "/data/user"
-                              << "/data/user";
-    QTest::newRow("absolute, trailing separator") << true << "/data/user/"
-                                                  << "/data/user";
+#ifdef __APPLE__
+    QTest::newRow("Application Support")
+        << Value("/data/user") << "/home/ann/Library/Application Support" << true;
+#else
+    QTest::newRow("unset") << Value() << "/home/ann/.local/share" << true;
+    QTest::newRow("empty") << Value("") << "/home/ann/.local/share" << true;
+    QTest::newRow("relative") << Value("relative/data") << "/home/ann/.local/share" << true;
+    QTest::newRow("absolute") << Value("/data/user") << "/data/user" << false;
+    QTest::newRow("absolute, trailing separator") << Value("/data/user/") << "/data/user" << false;
+    QTest::newRow("not UTF-8") << Value("/data/\xc3(") << "" << false;
+#endif
 }
 
 void TestLocations::user_data_root()
 {
-    QFETCH(bool, xdg_set);
-    QFETCH(QString, xdg_value);
+    QFETCH(Value, xdg_data_home);
     QFETCH(QString, expected);
+    QFETCH(bool, home_asked);
 
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    if (xdg_set)
-        qputenv("XDG_DATA_HOME", xdg_value.toUtf8());
-    else
-        qunsetenv("XDG_DATA_HOME");
-    QCOMPARE(::user_data_root(), expected);
-    qputenv("XDG_DATA_HOME", saved);
+    bool asked = false;
+    const UserDataInputs inputs{xdg_data_home, [&] {
+                                    asked = true;
+                                    return QStringLiteral("/home/ann");
+                                }};
+    try {
+        QCOMPARE(user_data_root_for(inputs), expected);
+        QCOMPARE(app_support_dir_in(user_data_root_for(inputs)),
+                 expected + "/org.quintara.Quintara");
+    } catch (const PlatformError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(expected.isEmpty(), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("XDG_DATA_HOME is not valid UTF-8")),
+                 qPrintable(message));
+    }
+    QCOMPARE(asked, home_asked);
 }
 
 void TestLocations::ensure_app_support_dir_creates_parents_and_keeps_contents()
 {
-    // XDG_DATA_HOME points at a directory that does not exist yet (set by
-    // main before app_support_dir() is first worked out).
-    const QString dir = app_support_dir();
-    QVERIFY(dir.endsWith(QStringLiteral("/missing/parents/org.quintara.Quintara")));
-    QVERIFY(!QFileInfo::exists(dir));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString dir = app_support_dir_in(home.path() + "/missing/parents");
 
-    ensure_app_support_dir();
+    ensure_app_support_dir_at(dir);
     QVERIFY(QFileInfo(dir).isDir());
 
     QFile kept(dir + "/setting.json");
     QVERIFY(kept.open(QIODevice::WriteOnly));
     kept.write("{}");
     kept.close();
-    ensure_app_support_dir();
+    ensure_app_support_dir_at(dir);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{}"));
 }
 
-int main(int argc, char** argv)
+void TestLocations::ensure_app_support_dir_fails_on_a_file()
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/missing/parents").toUtf8());
-    (void)app_support_dir(); // fixed from here on, as in the application
-    TestLocations test;
-    return QTest::qExec(&test, argc, argv);
+    QVERIFY(home.isValid());
+    QFile blocker(home.filePath("data"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString dir = app_support_dir_in(home.filePath("data"));
+    try {
+        ensure_app_support_dir_at(dir);
+        QFAIL("no failure reported");
+    } catch (const PlatformError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(dir), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Not a directory")), qPrintable(message));
+    }
 }
 
+QTEST_GUILESS_MAIN(TestLocations)
 #include "tst_locations.moc"

@@ -1,16 +1,88 @@
 // The real Quintara executable, started from its bundle as separate
 // processes with a temporary home: one copy at a time, five attempts three
-// seconds apart, a killed copy never blocks the next, and start-up failures.
+// seconds apart, a killed copy never blocks the next, start-up failures as
+// one line with status 2, the home directory, what stands at the data
+// directory, a polite end on SIGTERM, SIGINT and SIGHUP, and a file-size
+// limit that fails the settings write instead of the process.
 #include "lock_probe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Whether process `pid` has handlers installed for SIGTERM, SIGINT and SIGHUP
+// (the SigCgt mask in /proc/<pid>/status): from then on its main window
+// exists and those signals close it politely.
+bool catches_termination_signals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        const quint64 wanted =
+            (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
+        return (mask & wanted) == wanted;
+    }
+    return false;
+}
+
+bool wait_until_catching(qint64 pid, int timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!deadline.hasExpired()) {
+        if (catches_termination_signals(pid))
+            return true;
+        QThread::msleep(10);
+    }
+    return catches_termination_signals(pid);
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// How a copy is started beyond the common environment.
+struct Launch {
+    QString platform = QStringLiteral("offscreen");
+    QString xdg_data_home;                                             // empty: <home>/data
+    bool unset_xdg = false;                                            // leave XDG_DATA_HOME out
+    std::vector<std::pair<QString, std::optional<QString>>> variables; // set (value) or unset
+    QStringList wrapper; // program and arguments put in front of Quintara
+    bool file_size_zero = false;
+};
+
+Launch on_platform(const QString& platform)
+{
+    Launch launch;
+    launch.platform = platform;
+    return launch;
+}
+
+} // namespace
 
 class TestStartupProcess : public QObject {
     Q_OBJECT
@@ -21,20 +93,39 @@ private slots:
     void copies_started_together_let_exactly_one_through();
     void waiting_copy_never_creates_the_application();
     void killed_copy_does_not_block_the_next();
+    void unusable_app_support_dir_fails_before_the_guard_data();
     void unusable_app_support_dir_fails_before_the_guard();
+    void home_directory_data();
+    void home_directory();
+    void what_stands_at_the_data_directory_data();
+    void what_stands_at_the_data_directory();
+    void data_directory_replaced_while_a_copy_runs_data();
+    void data_directory_replaced_while_a_copy_runs();
+    void termination_signals_close_politely_data();
+    void termination_signals_close_politely();
+    void second_signal_ends_the_close_at_once();
+    void file_size_limit_fails_the_write_not_the_process();
 
 private:
-    std::unique_ptr<QProcess> start_copy(const QString& platform = QStringLiteral("offscreen"));
+    QProcess& start_copy(const Launch& launch = {});
     QString app_support_dir() const { return home_.path() + "/data/org.quintara.Quintara"; }
-    QString lock_path() const { return app_support_dir() + "/instance.lock"; }
+    QString settings_path() const { return app_support_dir() + "/setting.json"; }
 
-    QTemporaryDir home_;
+    QTemporaryDir home_storage_; // holds a fresh home per test row
+    QTemporaryDir runtime_;      // XDG_RUNTIME_DIR, so Qt has nothing to say about it
+    QDir home_;
     std::vector<std::unique_ptr<QProcess>> copies_;
 };
 
 void TestStartupProcess::init()
 {
-    QVERIFY(home_.isValid());
+    static int round = 0;
+    QVERIFY(home_storage_.isValid() && runtime_.isValid());
+    QVERIFY(QFile::setPermissions(
+        runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString path = home_storage_.filePath(QStringLiteral("home%1").arg(++round));
+    QVERIFY(QDir().mkpath(path));
+    home_.setPath(path);
 }
 
 void TestStartupProcess::cleanup()
@@ -46,19 +137,41 @@ void TestStartupProcess::cleanup()
     copies_.clear();
 }
 
-std::unique_ptr<QProcess> TestStartupProcess::start_copy(const QString& platform)
+QProcess& TestStartupProcess::start_copy(const Launch& launch)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + "/data");
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (launch.unset_xdg)
+        environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    else
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), launch.xdg_data_home.isEmpty()
+                                                                ? home_.path() + "/data"
+                                                                : launch.xdg_data_home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), launch.platform);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     environment.remove(QStringLiteral("LANGUAGE"));
+    for (const auto& [name, value] : launch.variables) {
+        if (value)
+            environment.insert(name, *value);
+        else
+            environment.remove(name);
+    }
     auto copy = std::make_unique<QProcess>();
     copy->setProcessEnvironment(environment);
-    copy->start(QStringLiteral(QUINTARA_EXECUTABLE), {});
+    if (launch.file_size_zero) {
+        copy->setChildProcessModifier([] {
+            const rlimit zero{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &zero);
+        });
+    }
+    QStringList arguments = launch.wrapper;
+    arguments.append(QStringLiteral(QUINTARA_EXECUTABLE));
+    const QString program = arguments.takeFirst();
+    copy->start(program, arguments);
     if (!copy->waitForStarted())
-        qFatal("cannot start %s", QUINTARA_EXECUTABLE);
-    return copy;
+        qFatal("cannot start %s", qPrintable(program));
+    copies_.push_back(std::move(copy));
+    return *copies_.back();
 }
 
 void TestStartupProcess::copies_started_together_let_exactly_one_through()
@@ -66,7 +179,7 @@ void TestStartupProcess::copies_started_together_let_exactly_one_through()
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 4; ++i)
-        copies_.push_back(start_copy());
+        start_copy();
 
     // Each waiting copy gives up 15 s after its first attempt, not 12.
     const auto running = [this] {
@@ -90,60 +203,296 @@ void TestStartupProcess::copies_started_together_let_exactly_one_through()
     }
     QVERIFY2(timer.elapsed() >= 15000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(survivor->state(), QProcess::Running);
-    QCOMPARE(lock_holder_pid(lock_path()), survivor->processId());
+    QCOMPARE(lock_holder_pid(app_support_dir()), survivor->processId());
 }
 
 void TestStartupProcess::waiting_copy_never_creates_the_application()
 {
-    copies_.push_back(start_copy());
-    QVERIFY(wait_until_lock_held_by(lock_path(), copies_[0]->processId(), 5000));
+    QProcess& first = start_copy();
+    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 5000));
 
     // Had the second copy created its application object, the missing
     // platform plugin would have aborted it with a message.
-    copies_.push_back(start_copy(QStringLiteral("no-such-platform")));
-    QProcess& second = *copies_[1];
+    QProcess& second = start_copy(on_platform(QStringLiteral("no-such-platform")));
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 1);
     QCOMPARE(second.readAllStandardError(), QByteArray());
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
     QVERIFY(QFileInfo(app_support_dir()).isDir());
-    QCOMPARE(copies_[0]->state(), QProcess::Running);
+    QCOMPARE(first.state(), QProcess::Running);
 }
 
 void TestStartupProcess::killed_copy_does_not_block_the_next()
 {
-    copies_.push_back(start_copy());
-    QVERIFY(wait_until_lock_held_by(lock_path(), copies_[0]->processId(), 5000));
-    copies_[0]->kill(); // SIGKILL: no clean-up of any kind
-    QVERIFY(copies_[0]->waitForFinished());
+    QProcess& first = start_copy();
+    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 5000));
+    first.kill(); // SIGKILL: no clean-up of any kind
+    QVERIFY(first.waitForFinished());
 
     // A copy that failed its first attempt would wait 3 s before the next.
-    copies_.push_back(start_copy());
-    QVERIFY(wait_until_lock_held_by(lock_path(), copies_[1]->processId(), 2000));
-    QCOMPARE(copies_[1]->state(), QProcess::Running);
+    QProcess& second = start_copy();
+    QVERIFY(wait_until_lock_held_by(app_support_dir(), second.processId(), 2000));
+    QCOMPARE(second.state(), QProcess::Running);
+}
+
+void TestStartupProcess::unusable_app_support_dir_fails_before_the_guard_data()
+{
+    QTest::addColumn<QString>("data_home"); // under the temporary home
+    QTest::addColumn<QString>("printed");   // how the message prints it
+
+    QTest::newRow("plain path") << "data"
+                                << "data";
+    // A control character in the path must not split the line.
+    QTest::newRow("newline in the path") << "da\nta"
+                                         << "da\\nta";
+    QTest::newRow("tab and escape in the path") << "da\tt\x1b"
+                                                << "da\\tt\\u001b";
 }
 
 void TestStartupProcess::unusable_app_support_dir_fails_before_the_guard()
 {
-    QVERIFY(QDir(home_.path()).mkpath(QStringLiteral("data")));
-    QFile blocker(app_support_dir());
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QFETCH(QString, data_home);
+    QFETCH(QString, printed);
+
+    const QString data_dir = home_.filePath(data_home);
+    QVERIFY(QDir().mkpath(data_dir));
+    write_file(data_dir + "/org.quintara.Quintara", "");
 
     QElapsedTimer timer;
     timer.start();
-    copies_.push_back(start_copy(QStringLiteral("no-such-platform")));
-    QProcess& copy = *copies_[0];
+    Launch launch = on_platform(QStringLiteral("no-such-platform"));
+    launch.xdg_data_home = data_dir;
+    QProcess& copy = start_copy(launch);
     QVERIFY(copy.waitForFinished(10000));
     QVERIFY2(timer.elapsed() < 2500, "start-up waited for the guard");
     QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy.exitCode(), 2);
-    const QString message = QString::fromLocal8Bit(copy.readAllStandardError());
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QCOMPARE(message.count(u'\n'), 1);
+    QVERIFY2(message.endsWith(u'\n'), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("quintara: ")), qPrintable(message));
+    QVERIFY2(message.contains(home_.path() + u'/' + printed + "/org.quintara.Quintara"),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Not a directory")), qPrintable(message));
+    QVERIFY(QFileInfo(data_dir + "/org.quintara.Quintara").isFile());
+}
+
+void TestStartupProcess::home_directory_data()
+{
+    // Rows with a usable home as `nobody`, whose home in the user database is
+    // /nonexistent: the data directory is then looked for there, and cannot
+    // be made, which the message shows. Rows with bytes that are not UTF-8
+    // set them through the shell, which passes bytes on unchanged.
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<std::optional<QString>>("value");
+    QTest::addColumn<bool>("not_utf8"); // value: a name under the home, given a 0xFF byte
+    QTest::addColumn<bool>("as_nobody");
+    QTest::addColumn<QString>("message_part");
+
+    const QString from_database = QStringLiteral("cannot create the application-data directory "
+                                                 "/nonexistent/.local/share/org.quintara.Quintara");
+    QTest::newRow("HOME unset") << "HOME" << std::optional<QString>() << false << true
+                                << from_database;
+    QTest::newRow("HOME empty") << "HOME" << std::optional<QString>("") << false << true
+                                << from_database;
+    QTest::newRow("HOME relative")
+        << "HOME" << std::optional<QString>("home") << false << true << from_database;
+    QTest::newRow("HOME not UTF-8")
+        << "HOME" << std::optional<QString>("h") << true << false << "HOME is not valid UTF-8";
+    QTest::newRow("XDG_DATA_HOME not UTF-8") << "XDG_DATA_HOME" << std::optional<QString>("d")
+                                             << true << false << "XDG_DATA_HOME is not valid UTF-8";
+}
+
+void TestStartupProcess::home_directory()
+{
+    QFETCH(QString, variable);
+    QFETCH(std::optional<QString>, value);
+    QFETCH(bool, not_utf8);
+    QFETCH(bool, as_nobody);
+    QFETCH(QString, message_part);
+
+    Launch launch;
+    launch.unset_xdg = variable == u"HOME";
+    if (as_nobody) {
+        if (::geteuid() != 0)
+            QSKIP("running as nobody needs root (setpriv)");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv (util-linux) is not installed");
+        if (QFileInfo::exists(QStringLiteral("/nonexistent")))
+            QSKIP("/nonexistent exists, so nobody's home would be usable");
+        launch.wrapper = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                                     QStringLiteral("--regid=nogroup"),
+                                     QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+    if (not_utf8) {
+        // sh -c 'export VAR="value<0xFF>"; exec quintara'
+        launch.wrapper = QStringList{QStringLiteral("/bin/sh"),
+                                     QStringLiteral("-c"),
+                                     QStringLiteral("export \"$1\"=\"$2$(printf '\\377')\"; "
+                                                    "exec \"$3\""),
+                                     QStringLiteral("sh"),
+                                     variable,
+                                     home_.filePath(*value)};
+    } else {
+        launch.variables.emplace_back(variable, value);
+    }
+    QProcess& copy = start_copy(launch);
+    QVERIFY(copy.waitForFinished(10000));
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 2);
+    QCOMPARE(message.count(u'\n'), 1);
+    QVERIFY2(message.contains(message_part), qPrintable(message));
+    // Nothing was made anywhere under the temporary home.
+    QCOMPARE(QDir(home_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestStartupProcess::what_stands_at_the_data_directory_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("message_part");
+
+    QTest::newRow("dangling symbolic link at an old lock file")
+        << "instance.lock -> target" << true << "";
+    QTest::newRow("dangling symbolic link at the data directory")
+        << "data directory -> target" << false << "File exists";
+    QTest::newRow("symbolic link to a directory at the data directory")
+        << "data directory -> directory" << false << "it is a symbolic link";
+}
+
+void TestStartupProcess::what_stands_at_the_data_directory()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, starts);
+    QFETCH(QString, message_part);
+
+    QVERIFY(QDir().mkpath(home_.path() + "/data"));
+    const QString target = home_.path() + "/target";
+    if (what.startsWith(u"instance.lock")) {
+        QVERIFY(QDir().mkpath(app_support_dir()));
+        QVERIFY(QFile::link(target, app_support_dir() + "/instance.lock"));
+    } else if (what.endsWith(u"target")) {
+        QVERIFY(QFile::link(target, app_support_dir()));
+    } else {
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(target, app_support_dir()));
+    }
+
+    QProcess& copy = start_copy();
+    if (starts) {
+        QVERIFY(wait_until_lock_held_by(app_support_dir(), copy.processId(), 10000));
+        QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 2);
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
     QCOMPARE(message.count(u'\n'), 1);
     QVERIFY2(message.contains(app_support_dir()), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Not a directory")), qPrintable(message));
-    QVERIFY(QFileInfo(app_support_dir()).isFile());
+    QVERIFY2(message.contains(message_part), qPrintable(message));
+    // Nothing was created through the link.
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestStartupProcess::data_directory_replaced_while_a_copy_runs_data()
+{
+    QTest::addColumn<bool>("deleted"); // else renamed away
+    QTest::newRow("renamed away") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
+{
+    QFETCH(bool, deleted);
+
+    QProcess& first = start_copy();
+    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 10000));
+    QVERIFY(wait_until_catching(first.processId(), 10000));
+    const QString moved = app_support_dir() + ".moved";
+    if (deleted)
+        QVERIFY(QDir(app_support_dir()).removeRecursively());
+    else
+        QVERIFY(QDir().rename(app_support_dir(), moved));
+
+    // The lock went with the first copy's directory; the directory a second
+    // copy now makes at the path is another one, and it is that copy's.
+    QProcess& second = start_copy();
+    QVERIFY(wait_until_lock_held_by(app_support_dir(), second.processId(), 10000));
+    if (!deleted)
+        QCOMPARE(lock_holder_pid(moved), first.processId());
+    QVERIFY(wait_until_catching(second.processId(), 10000));
+
+    // Both still end politely, and every write lands whole.
+    for (QProcess* copy : {&first, &second}) {
+        ::kill(pid_t(copy->processId()), SIGTERM);
+        QVERIFY(copy->waitForFinished(10000));
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy->exitCode(), 0);
+        QVERIFY(read_file(settings_path()).contains("\"main_window\""));
+    }
+}
+
+void TestStartupProcess::termination_signals_close_politely_data()
+{
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestStartupProcess::termination_signals_close_politely()
+{
+    QFETCH(int, signal_number);
+
+    QProcess& copy = start_copy();
+    QVERIFY(wait_until_catching(copy.processId(), 10000));
+    QVERIFY(!QFileInfo::exists(settings_path()));
+    QCOMPARE(::kill(pid_t(copy.processId()), signal_number), 0);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    QCOMPARE(copy.readAllStandardError(), QByteArray());
+    // The close handler ran: the file holds the window's position.
+    const QByteArray written = read_file(settings_path());
+    QVERIFY2(written.contains("\"window_positions\": {\n    \"main_window\": ["), written);
+}
+
+void TestStartupProcess::second_signal_ends_the_close_at_once()
+{
+    QProcess& copy = start_copy();
+    QVERIFY(wait_until_catching(copy.processId(), 10000));
+    // Both are pending before the copy runs again: one starts the close, the
+    // other ends the process with its default effect.
+    QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(copy.processId()), SIGINT), 0);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(copy.exitCode() == SIGTERM || copy.exitCode() == SIGINT,
+             qPrintable(QString::number(copy.exitCode())));
+}
+
+void TestStartupProcess::file_size_limit_fails_the_write_not_the_process()
+{
+    QVERIFY(QDir().mkpath(app_support_dir()));
+    const QByteArray old_content = "{\n  \"use_single_language\": false\n}";
+    write_file(settings_path(), old_content);
+
+    Launch launch;
+    launch.file_size_zero = true;
+    QProcess& copy = start_copy(launch);
+    QVERIFY(wait_until_catching(copy.processId(), 10000));
+    QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QCOMPARE(message.count(u'\n'), 1);
+    QVERIFY2(message.contains(settings_path()), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
+    QCOMPARE(read_file(settings_path()), old_content);
 }
 
 QTEST_GUILESS_MAIN(TestStartupProcess)

@@ -1,0 +1,43 @@
+// Signals that end the process, handled so that it ends well: a file-size
+// limit makes the write fail instead of killing the process, and SIGTERM,
+// SIGINT and SIGHUP are turned into an event on the event loop.
+#pragma once
+
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+namespace quintara {
+
+// Installs a handler for SIGXFSZ that does nothing, so that a write beyond
+// the file-size limit fails with EFBIG (and is reported by whoever wrote)
+// instead of ending the process. A handler rather than SIG_IGN, because an
+// ignored signal stays ignored in programs this process starts, while a
+// handler is reset to the default at exec.
+void survive_file_size_limit();
+
+// While it exists, SIGTERM, SIGINT and SIGHUP call `on_signal` from the event
+// loop (a self-pipe written by the signal handler, read by a QSocketNotifier)
+// instead of ending the process. `on_signal` runs once, for the first signal;
+// a second signal after that ends the process at once with that signal's
+// default effect, so a close that hangs can still be interrupted. A signal
+// that was ignored when this object was made (nohup, a background job) stays
+// ignored. The pipe's ends are close-on-exec and non-blocking. Needs the
+// application object; one at a time per process. Dropping it puts the
+// previous dispositions back.
+class TerminationSignals {
+public:
+    explicit TerminationSignals(std::function<void(int signal_number)> on_signal);
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+    ~TerminationSignals();
+
+private:
+    void on_readable();
+
+    std::function<void(int)> on_signal_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool delivered_ = false;
+};
+
+} // namespace quintara

@@ -1,0 +1,151 @@
+// The process's signals in this process: SIGTERM, SIGINT and SIGHUP arrive
+// through the event loop once each object's life, an ignored signal stays
+// ignored, dispositions come back afterwards; SIGXFSZ makes a write fail
+// with EFBIG, and programs started from here still get the default.
+#include "platform/process_signals.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace quintara;
+
+class TestTerminationSignals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signal_reaches_the_event_loop_data();
+    void signal_reaches_the_event_loop();
+    void ignored_signal_stays_ignored();
+    void dispositions_come_back_afterwards();
+    void file_size_limit_fails_the_write();
+    void started_programs_keep_the_default_file_size_signal();
+};
+
+namespace {
+
+enum class Disposition { Default, Ignored, Handled };
+
+Disposition disposition(int signal_number)
+{
+    struct sigaction action {};
+    ::sigaction(signal_number, nullptr, &action);
+    if (action.sa_handler == SIG_DFL)
+        return Disposition::Default;
+    return action.sa_handler == SIG_IGN ? Disposition::Ignored : Disposition::Handled;
+}
+
+} // namespace
+
+void TestTerminationSignals::signal_reaches_the_event_loop_data()
+{
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestTerminationSignals::signal_reaches_the_event_loop()
+{
+    QFETCH(int, signal_number);
+
+    QList<int> received;
+    TerminationSignals signals_([&received](int number) { received.append(number); });
+    QCOMPARE(::raise(signal_number), 0);
+    // Not from inside the handler: only once the event loop runs.
+    QVERIFY(received.isEmpty());
+    QTRY_COMPARE(received, QList<int>{signal_number});
+}
+
+void TestTerminationSignals::ignored_signal_stays_ignored()
+{
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        QList<int> received;
+        TerminationSignals signals_([&received](int number) { received.append(number); });
+        QCOMPARE(disposition(SIGHUP), Disposition::Ignored);
+        QCOMPARE(::raise(SIGHUP), 0);
+        QTest::qWait(100);
+        QVERIFY(received.isEmpty());
+    }
+    QCOMPARE(disposition(SIGHUP), Disposition::Ignored);
+    std::signal(SIGHUP, SIG_DFL);
+}
+
+void TestTerminationSignals::dispositions_come_back_afterwards()
+{
+    // QTest has handlers of its own for some of them; those come back.
+    std::signal(SIGHUP, SIG_DFL);
+    struct sigaction before[3]{};
+    const int numbers[3] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(numbers[i], nullptr, &before[i]);
+    {
+        TerminationSignals signals_([](int) {});
+        for (const int number : numbers) {
+            struct sigaction now {};
+            ::sigaction(number, nullptr, &now);
+            QVERIFY(now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+            QVERIFY(std::none_of(std::begin(before), std::end(before), [&](const auto& old) {
+                return old.sa_handler == now.sa_handler;
+            }));
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction after {};
+        ::sigaction(numbers[i], nullptr, &after);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_handler),
+                 reinterpret_cast<void*>(before[i].sa_handler));
+    }
+}
+
+void TestTerminationSignals::file_size_limit_fails_the_write()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    survive_file_size_limit();
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int fd = ::open(QFile::encodeName(dir.filePath("big")).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const ssize_t first = ::write(fd, "12345678", 8); // short write up to the limit
+    const ssize_t second = ::write(fd, "5678", 4);    // nothing more fits
+    const int error = errno;
+    ::close(fd);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    QCOMPARE(first, ssize_t(4));
+    QCOMPARE(second, ssize_t(-1));
+    QCOMPARE(error, EFBIG);
+}
+
+void TestTerminationSignals::started_programs_keep_the_default_file_size_signal()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    survive_file_size_limit();
+
+    // A shell that writes past its limit dies of SIGXFSZ (status 128 + 25
+    // as the outer shell reports it) only if the signal was not ignored here.
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("(ulimit -f 0; echo x > file); echo $?")});
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray::number(128 + SIGXFSZ));
+}
+
+QTEST_GUILESS_MAIN(TestTerminationSignals)
+#include "tst_termination_signals.moc"
