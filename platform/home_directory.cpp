@@ -23,8 +23,11 @@ EnvironmentValue environment_value(const char* name)
 
 std::optional<QString> exact_path(const QByteArray& bytes)
 {
-    QString path = QFile::decodeName(bytes);
-    if (QFile::encodeName(path) != bytes)
+    // Not QFile::decodeName/encodeName: on Apple systems they change the
+    // Unicode normalisation form on the way, which would count every path
+    // with an accented letter as changed.
+    QString path = QString::fromLocal8Bit(bytes);
+    if (path.toLocal8Bit() != bytes)
         return std::nullopt;
     return path;
 }

@@ -16,10 +16,10 @@ using EnvironmentValue = std::optional<QByteArray>;
 // The variable `name` of this process's environment.
 EnvironmentValue environment_value(const char* name);
 
-// `bytes` as a path when decoding and encoding it again gives the same bytes
-// back; nothing when it would not (bytes that are not valid in the file-name
-// encoding, UTF-8 here), because a path that changed on the way would name
-// some other file.
+// `bytes` as a path when decoding them from the local 8-bit encoding (UTF-8
+// wherever Qt 6 runs) and encoding the text again gives the same bytes back;
+// nothing when it would not (bytes that are not valid UTF-8), because a path
+// that changed on the way would name some other directory.
 std::optional<QString> exact_path(const QByteArray& bytes);
 
 // Pure: the home directory given HOME's value. HOME counts when it is set to

@@ -1,29 +1,81 @@
-# Installs the Debian packages the build, the tests and the benchmarks need,
-# running apt-get only when one of them is missing. Sourced by ./run and ./test.
+# Installs the Debian packages a command needs, by group, running apt-get only
+# when one of them is missing. Sourced by ./run and ./test:
+#   ensure_packages build tests bench
+# An entry "a|b" is satisfied by either package; when neither is installed,
+# the first one the archive offers is installed (for names that carry a
+# compiler version).
 
-QUINTARA_PACKAGES=(
+# Configuring and building Quintara and quintara-clean, and running it.
+QUINTARA_PACKAGES_build=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n
-  nlohmann-json3-dev
-  libpcre2-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  nlohmann-json3-dev libsimdjson-dev
+)
+# The test suite: the window-manager test's X server and Xlib, and flock,
+# setpriv and prlimit (util-linux) for the process tests.
+QUINTARA_PACKAGES_tests=(
   xvfb xauth libx11-dev
   util-linux
 )
+# The benchmarks and their peers.
+QUINTARA_PACKAGES_bench=(
+  libbenchmark-dev libpcre2-dev hyperfine
+)
+# The fuzz target: clang with libFuzzer and its sanitizer runtimes.
+QUINTARA_PACKAGES_fuzz=(
+  clang
+  "libclang-rt-14-dev|libclang-rt-dev"
+)
+# The arm64 cross build, run under user-mode emulation.
+QUINTARA_PACKAGES_arm64=(
+  g++-aarch64-linux-gnu qemu-user
+)
+
+quintara_package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+quintara_package_available() {
+  apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'
+}
 
 ensure_packages() {
-  local missing=()
-  local package
-  for package in "${QUINTARA_PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
+  local group entry package choice
+  local missing=() alternatives=()
+  for group in "$@"; do
+    local -n packages="QUINTARA_PACKAGES_${group}"
+    for entry in "${packages[@]}"; do
+      choice=""
+      IFS='|' read -r -a alternatives <<<"$entry"
+      for package in "${alternatives[@]}"; do
+        if quintara_package_installed "$package"; then
+          choice=installed
+          break
+        fi
+      done
+      [ "$choice" = installed ] && continue
+      missing+=("$entry")
+    done
+    unset -n packages
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing missing packages: ${missing[*]}"
+
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  local install=()
+  for entry in "${missing[@]}"; do
+    IFS='|' read -r -a alternatives <<<"$entry"
+    choice="${alternatives[0]}"
+    for package in "${alternatives[@]}"; do
+      if quintara_package_available "$package"; then
+        choice="$package"
+        break
+      fi
+    done
+    install+=("$choice")
+  done
+  echo "Installing missing packages: ${install[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${install[@]}"
 }

@@ -16,6 +16,10 @@ extern char** environ;
 
 namespace {
 
+// Runs of each program unless the command line says otherwise; the README's
+// figures use this count.
+constexpr int DEFAULT_RUNS = 100;
+
 struct Sample {
     double wall_ms;
     long peak_kib;
@@ -51,13 +55,13 @@ template <typename T> T median(std::vector<T> values)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
+    if (argc < 3 || (argc > 3 && std::atoi(argv[3]) < 1)) {
         std::fprintf(stderr, "usage: %s QUINTARA BARE [RUNS]\n", argv[0]);
         return 2;
     }
     const std::string quintara = argv[1];
     const std::string bare = argv[2];
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 30;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : DEFAULT_RUNS;
 
     // A private home, so the settings file the close writes lands here.
     const auto home = std::filesystem::temp_directory_path() / "quintara-startup-bench";

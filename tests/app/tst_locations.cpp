@@ -206,6 +206,13 @@ void TestLocations::home_dir_data()
                                    << "" << false;
     QTest::newRow("HOME normalised") << Value("/home//ann/") << Value() << "/home/ann"
                                      << "" << false;
+    // Kept exactly, in whichever Unicode normalisation form it comes.
+    QTest::newRow("HOME beyond ASCII, composed")
+        << Value("/home/andr\xc3\xa9") << Value() << QString::fromUtf8("/home/andr\xc3\xa9") << ""
+        << false;
+    QTest::newRow("HOME beyond ASCII, decomposed")
+        << Value("/home/andre\xcc\x81") << Value() << QString::fromUtf8("/home/andre\xcc\x81") << ""
+        << false;
     QTest::newRow("HOME unset") << Value() << Value("/var/ann") << "/var/ann"
                                 << "" << true;
     QTest::newRow("HOME empty") << Value("") << Value("/var/ann") << "/var/ann"

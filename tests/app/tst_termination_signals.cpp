@@ -120,14 +120,23 @@ void TestTerminationSignals::file_size_limit_fails_the_write()
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const int fd = ::open(QFile::encodeName(dir.filePath("big")).constData(),
                           O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const ssize_t first = ::write(fd, "12345678", 8); // short write up to the limit
-    const ssize_t second = ::write(fd, "5678", 4);    // nothing more fits
-    const int error = errno;
+    // Writes up to the limit may land (Linux writes short), the first one
+    // beyond it fails; the process is still here to see it.
+    qint64 written = 0;
+    ssize_t result = 0;
+    int error = 0;
+    for (int i = 0; i < 4 && result >= 0; ++i) {
+        result = ::write(fd, "12345678", 8);
+        if (result >= 0)
+            written += result;
+        else
+            error = errno;
+    }
     ::close(fd);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
-    QCOMPARE(first, ssize_t(4));
-    QCOMPARE(second, ssize_t(-1));
+    QVERIFY(written <= 4);
+    QCOMPARE(result, ssize_t(-1));
     QCOMPARE(error, EFBIG);
 }
 
