@@ -49,6 +49,15 @@ InstanceGuard::~InstanceGuard()
         ::close(fd_);
 }
 
+bool InstanceGuard::holds(const QString& data_dir) const
+{
+    struct stat locked {
+    }, named{};
+    return fd_ >= 0 && ::fstat(fd_, &locked) == 0 &&
+           ::lstat(QFile::encodeName(data_dir).constData(), &named) == 0 &&
+           named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+}
+
 std::optional<InstanceGuard> try_instance_guard(const QString& data_dir)
 {
     const QByteArray native_path = QFile::encodeName(data_dir);
@@ -78,18 +87,24 @@ std::optional<InstanceGuard> try_instance_guard(const QString& data_dir)
                              std::strerror(errno));
         }
 
-        struct stat locked {
-        }, named{};
-        if (::fstat(fd, &locked) != 0)
-            throw_lock_error("cannot lock the application-data directory", data_dir,
-                             std::strerror(errno));
-        if (::lstat(native_path.constData(), &named) == 0 && named.st_dev == locked.st_dev &&
-            named.st_ino == locked.st_ino)
+        if (guard.holds(data_dir))
             return guard;
         // Replaced between open and flock: drop this lock and look again.
     }
     throw_lock_error("cannot lock the application-data directory", data_dir,
                      "it keeps being replaced");
+}
+
+bool hold_current_data_dir(std::optional<InstanceGuard>& guard, const QString& data_dir)
+{
+    if (guard && guard->holds(data_dir))
+        return true;
+    std::optional<InstanceGuard> current = try_instance_guard(data_dir);
+    if (!current)
+        return false;
+    guard.reset();
+    guard.emplace(std::move(*current));
+    return true;
 }
 
 std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,

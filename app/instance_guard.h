@@ -27,6 +27,9 @@ public:
     InstanceGuard& operator=(InstanceGuard&&) = delete;
     ~InstanceGuard();
 
+    // Whether `data_dir` names, now, the directory this guard locked.
+    bool holds(const QString& data_dir) const;
+
 private:
     int fd_;
 };
@@ -43,5 +46,15 @@ std::optional<InstanceGuard> try_instance_guard(const QString& data_dir = app_su
 // included; nothing when every attempt found the lock busy.
 std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::milliseconds wait,
                                                      const QString& data_dir = app_support_dir());
+
+// Makes sure that `guard` holds the directory `data_dir` names now, before
+// this copy writes into it. True when it still does. When the directory was
+// replaced while this copy ran (renamed away or deleted, and another made at
+// the path), one attempt is made at the new directory's lock: true when this
+// copy holds it now (`guard` then holds it instead), false when another copy
+// does. Throws StartupError, as try_instance_guard() does, when the path can
+// no longer be locked at all (nothing there, a symbolic link).
+bool hold_current_data_dir(std::optional<InstanceGuard>& guard,
+                           const QString& data_dir = app_support_dir());
 
 } // namespace quintara

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/app_log.h"
+#include "app/data_dir_check.h"
 #include "app/instance_guard.h"
 #include "app/language.h"
 #include "app/main_window.h"
@@ -25,7 +26,7 @@ int run_quintara(int& argc, char** argv)
         ensure_app_support_dir();
         // Until the application object exists, SIGTERM, SIGINT and SIGHUP
         // keep their default effect: a copy waiting here just ends.
-        const std::optional<InstanceGuard> guard =
+        std::optional<InstanceGuard> guard =
             wait_for_instance_guard(RETRY, std::chrono::seconds(WAIT_SEC));
         if (!guard)
             return 1;
@@ -38,6 +39,11 @@ int run_quintara(int& argc, char** argv)
         install_translations(locale, translator, translator_app);
 
         MainWindow window;
+        // The directory may be renamed or deleted while this copy runs, and
+        // another copy may then hold the one made at the path: each close
+        // first makes sure this copy still holds what it writes into.
+        DataDirCheck data_dir_check(guard, app_support_dir());
+        window.installEventFilter(&data_dir_check);
         // A polite end: the window closes by the normal path, so its close
         // handler records the position, and the loop then returns.
         const TerminationSignals termination_signals([&window](int) {

@@ -399,14 +399,25 @@ void TestStartupProcess::what_stands_at_the_data_directory()
 
 void TestStartupProcess::data_directory_replaced_while_a_copy_runs_data()
 {
-    QTest::addColumn<bool>("deleted"); // else renamed away
-    QTest::newRow("renamed away") << false;
-    QTest::newRow("deleted") << true;
+    QTest::addColumn<bool>("deleted");         // else renamed away
+    QTest::addColumn<QString>("then");         // what stands at the path afterwards
+    QTest::addColumn<QString>("message_part"); // empty: the first copy saves
+
+    QTest::newRow("renamed away, another copy started") << false << "another copy"
+                                                        << "another copy holds the one there now";
+    QTest::newRow("deleted, another copy started") << true << "another copy"
+                                                   << "another copy holds the one there now";
+    QTest::newRow("renamed away, an empty directory made") << false << "empty directory"
+                                                           << "";
+    QTest::newRow("deleted, nothing made") << true << "nothing"
+                                           << "No such file or directory";
 }
 
 void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
 {
     QFETCH(bool, deleted);
+    QFETCH(QString, then);
+    QFETCH(QString, message_part);
 
     QProcess& first = start_copy();
     QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 10000));
@@ -417,20 +428,42 @@ void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
     else
         QVERIFY(QDir().rename(app_support_dir(), moved));
 
-    // The lock went with the first copy's directory; the directory a second
-    // copy now makes at the path is another one, and it is that copy's.
-    QProcess& second = start_copy();
-    QVERIFY(wait_until_lock_held_by(app_support_dir(), second.processId(), 10000));
+    // The lock went with the first copy's directory; a directory made at the
+    // path afterwards is another one, free for a second copy to lock.
+    QProcess* second = nullptr;
+    if (then == u"another copy") {
+        second = &start_copy();
+        QVERIFY(wait_until_lock_held_by(app_support_dir(), second->processId(), 10000));
+        QVERIFY(wait_until_catching(second->processId(), 10000));
+    } else if (then == u"empty directory") {
+        QVERIFY(QDir().mkpath(app_support_dir()));
+    }
     if (!deleted)
         QCOMPARE(lock_holder_pid(moved), first.processId());
-    QVERIFY(wait_until_catching(second.processId(), 10000));
 
-    // Both still end politely, and every write lands whole.
-    for (QProcess* copy : {&first, &second}) {
-        ::kill(pid_t(copy->processId()), SIGTERM);
-        QVERIFY(copy->waitForFinished(10000));
-        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(copy->exitCode(), 0);
+    // The first copy ends politely; it saves only into a directory it holds.
+    QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    const QString message = QString::fromUtf8(first.readAllStandardError());
+    QVERIFY(!QFileInfo::exists(moved + "/setting.json"));
+    if (message_part.isEmpty()) {
+        QCOMPARE(message, QString());
+        QVERIFY(read_file(settings_path()).contains("\"main_window\""));
+    } else {
+        QCOMPARE(message.count(u'\n'), 1);
+        QVERIFY2(message.contains(QStringLiteral("position was not saved")), qPrintable(message));
+        QVERIFY2(message.contains(app_support_dir()), qPrintable(message));
+        QVERIFY2(message.contains(message_part), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(settings_path()));
+    }
+
+    if (second) {
+        QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAllStandardError(), QByteArray());
         QVERIFY(read_file(settings_path()).contains("\"main_window\""));
     }
 }
