@@ -104,6 +104,7 @@ private slots:
     void termination_signals_close_politely_data();
     void termination_signals_close_politely();
     void second_signal_ends_the_close_at_once();
+    void waiting_copy_ends_at_once_on_a_signal();
     void file_size_limit_fails_the_write_not_the_process();
 
 private:
@@ -505,6 +506,23 @@ void TestStartupProcess::second_signal_ends_the_close_at_once()
     QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
     QVERIFY2(copy.exitCode() == SIGTERM || copy.exitCode() == SIGINT,
              qPrintable(QString::number(copy.exitCode())));
+}
+
+void TestStartupProcess::waiting_copy_ends_at_once_on_a_signal()
+{
+    QProcess& first = start_copy();
+    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 10000));
+    QProcess& second = start_copy();
+    QTest::qWait(500); // in its first wait for the lock
+    QVERIFY(!catches_termination_signals(second.processId()));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(second.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(second.exitCode(), int(SIGTERM));
+    QCOMPARE(first.state(), QProcess::Running);
 }
 
 void TestStartupProcess::file_size_limit_fails_the_write_not_the_process()
