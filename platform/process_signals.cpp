@@ -53,11 +53,28 @@ extern "C" void on_termination_signal(int signal_number)
     throw PlatformError(std::string(what) + ": " + std::strerror(errno));
 }
 
-void set_flags(int fd)
+// Makes the self-pipe with both ends close-on-exec and non-blocking.
+void make_signal_pipe()
 {
-    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
-        throw_errno("cannot set up the signal pipe");
+#ifdef __linux__
+    if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw_errno("cannot create the signal pipe");
+#else
+    // No pipe2 here. No thread of this process starts programs, so no
+    // program can inherit the ends before their flags are set.
+    if (::pipe(signal_pipe) != 0)
+        throw_errno("cannot create the signal pipe");
+    for (const int fd : signal_pipe) {
+        if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+            const int error = errno;
+            ::close(signal_pipe[0]);
+            ::close(signal_pipe[1]);
+            errno = error;
+            throw_errno("cannot set up the signal pipe");
+        }
+    }
+#endif
 }
 
 } // namespace
@@ -73,12 +90,7 @@ void survive_file_size_limit()
 TerminationSignals::TerminationSignals(std::function<void(int)> on_signal)
     : on_signal_(std::move(on_signal))
 {
-    // The process is single-threaded here, so setting close-on-exec after
-    // pipe() leaves no window in which another thread could start a program.
-    if (::pipe(signal_pipe) != 0)
-        throw_errno("cannot create the signal pipe");
-    set_flags(signal_pipe[0]);
-    set_flags(signal_pipe[1]);
+    make_signal_pipe();
     signal_seen = 0;
 
     notifier_ = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);

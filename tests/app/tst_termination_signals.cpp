@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quintara;
@@ -25,6 +26,7 @@ private slots:
     void signal_reaches_the_event_loop_data();
     void signal_reaches_the_event_loop();
     void ignored_signal_stays_ignored();
+    void pipe_ends_are_close_on_exec_and_non_blocking();
     void dispositions_come_back_afterwards();
     void file_size_limit_fails_the_write();
     void started_programs_keep_the_default_file_size_signal();
@@ -41,6 +43,18 @@ Disposition disposition(int signal_number)
     if (action.sa_handler == SIG_DFL)
         return Disposition::Default;
     return action.sa_handler == SIG_IGN ? Disposition::Ignored : Disposition::Handled;
+}
+
+// The descriptors of this process that are pipes.
+QList<int> pipe_descriptors()
+{
+    QList<int> found;
+    for (int fd = 0; fd < 1024; ++fd) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+            found.append(fd);
+    }
+    return found;
 }
 
 } // namespace
@@ -78,6 +92,19 @@ void TestTerminationSignals::ignored_signal_stays_ignored()
     }
     QCOMPARE(disposition(SIGHUP), Disposition::Ignored);
     std::signal(SIGHUP, SIG_DFL);
+}
+
+void TestTerminationSignals::pipe_ends_are_close_on_exec_and_non_blocking()
+{
+    const QList<int> before = pipe_descriptors();
+    TerminationSignals signals_([](int) {});
+    QList<int> ends = pipe_descriptors();
+    ends.removeIf([&before](int fd) { return before.contains(fd); });
+    QCOMPARE(ends.size(), 2);
+    for (const int fd : ends) {
+        QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+        QVERIFY(::fcntl(fd, F_GETFL) & O_NONBLOCK);
+    }
 }
 
 void TestTerminationSignals::dispositions_come_back_afterwards()
