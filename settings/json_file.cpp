@@ -58,16 +58,16 @@ Json read_json_file(const QString& path)
     // writer, on the GUI thread, for good. O_NOCTTY: a terminal opened here
     // must not become the process's controlling terminal. What is not a
     // regular file is then refused before a byte is read.
-    const FileDescriptor fd(::open(QFile::encodeName(path).constData(),
-                                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         throw read_failure(path, errno_text(errno));
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0)
         throw read_failure(path, errno_text(errno));
     if (!S_ISREG(status.st_mode))
-        throw read_failure(path, "it is " + file_type_name(status.st_mode) +
-                                     ", not a regular file");
+        throw read_failure(path,
+                           "it is " + file_type_name(status.st_mode) + ", not a regular file");
     if (status.st_size > MAX_JSON_FILE_BYTES)
         throw read_failure(path, too_large(status.st_size));
 

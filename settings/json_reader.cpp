@@ -30,9 +30,8 @@
 //
 // Tests: tests/settings/tst_settings_file.cpp (bad_file_fails_and_stays_untouched,
 // load_lays_file_over_defaults) and tests/settings/tst_json_text.cpp.
-#include "settings/json_text.h"
-
 #include "platform/printable_path.h"
+#include "settings/json_text.h"
 #include "settings/settings_error.h"
 
 #include <algorithm>
@@ -86,7 +85,8 @@ public:
     bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t position, const std::string&, const Json::exception& error) override
+    bool parse_error(std::size_t position, const std::string&,
+                     const Json::exception& error) override
     {
         syntax_error = SyntaxError{position, error.id};
         return false;
@@ -362,7 +362,8 @@ Json parse_json_text(std::string_view bytes, const QString& source)
     if (bytes.starts_with(UTF8_BOM))
         fault = Fault{0, "the text begins with a UTF-8 byte-order mark, which is not allowed"};
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
-        keep_first(fault, nul, [] { return std::string("a NUL byte, which JSON text cannot hold"); });
+        keep_first(fault, nul,
+                   [] { return std::string("a NUL byte, which JSON text cannot hold"); });
     if (const auto bad = first_invalid_utf8(bytes))
         keep_first(fault, *bad, [] { return std::string("the bytes are not valid UTF-8"); });
 
@@ -378,8 +379,7 @@ Json parse_json_text(std::string_view bytes, const QString& source)
     } else if (builder.syntax_error) {
         const std::size_t offset = std::max<std::size_t>(builder.syntax_error->position, 1) - 1;
         keep_first(fault, offset, [&] {
-            return describe_syntax_error(bytes, offset, builder.syntax_error->id,
-                                         builder.complete);
+            return describe_syntax_error(bytes, offset, builder.syntax_error->id, builder.complete);
         });
     } else if (!parsed) {
         keep_first(fault, bytes.size(), [] { return std::string("the text is not JSON"); });

@@ -147,16 +147,15 @@ void TestMainWindow::failing_steps_leave_the_file_and_close_anyway_data()
 
     const QString plain = QStringLiteral("data");
     // A newline and another control character, which the message escapes.
-    const QString unprintable = QStringLiteral("line\nbreak\x01" "dir");
+    const QString unprintable = QStringLiteral("line\nbreak\u0001dir");
     QTest::newRow("not JSON") << plain << QByteArray("{\"use_single_language\": ")
                               << "ends before the JSON value is complete";
     QTest::newRow("byte-order mark") << plain << QByteArray("\xEF\xBB\xBF{}") << "byte-order mark";
     QTest::newRow("NUL byte and more after the value")
         << plain << QByteArray("{\"use_single_language\": false}\0 tail", 36)
         << "line 1, column 31: a NUL byte";
-    QTest::newRow("window_positions null")
-        << plain << QByteArray(R"({"window_positions": null})")
-        << "window_positions is null, not an object";
+    QTest::newRow("window_positions null") << plain << QByteArray(R"({"window_positions": null})")
+                                           << "window_positions is null, not an object";
     QTest::newRow("window_positions a number")
         << plain << QByteArray(R"({"window_positions": 7})") << "window_positions is number 7";
     QTest::newRow("not JSON, control characters in the path")
@@ -199,10 +198,14 @@ void TestMainWindow::no_regular_file_is_refused_within_a_time_limit_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("FIFO") << "fifo" << "it is a FIFO, not a regular file";
-    QTest::newRow("symbolic link to /dev/zero") << "/dev/zero" << "it is a character device";
-    QTest::newRow("symbolic link to /dev/urandom") << "/dev/urandom" << "it is a character device";
-    QTest::newRow("directory") << "directory" << "it is a directory, not a regular file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO, not a regular file";
+    QTest::newRow("symbolic link to /dev/zero") << "/dev/zero"
+                                                << "it is a character device";
+    QTest::newRow("symbolic link to /dev/urandom") << "/dev/urandom"
+                                                   << "it is a character device";
+    QTest::newRow("directory") << "directory"
+                               << "it is a directory, not a regular file";
     QTest::newRow("sparse file one byte above the limit")
         << "sparse " + QString::number(MAX_JSON_FILE_BYTES + 1) << "larger than 16 MiB";
     QTest::newRow("sparse file of 1 GiB")
@@ -239,8 +242,8 @@ void TestMainWindow::no_regular_file_is_refused_within_a_time_limit()
     if (!helper.waitForFinished(CLOSE_TIME_LIMIT_MS)) {
         helper.kill();
         helper.waitForFinished();
-        QFAIL(qPrintable(QStringLiteral("the close did not end within %1 ms")
-                             .arg(CLOSE_TIME_LIMIT_MS)));
+        QFAIL(qPrintable(
+            QStringLiteral("the close did not end within %1 ms").arg(CLOSE_TIME_LIMIT_MS)));
     }
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);

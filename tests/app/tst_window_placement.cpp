@@ -158,8 +158,9 @@ void TestWindowPlacement::save_records_where_the_window_stands()
     window.move(-800, 40);
     Settings settings = parsed(R"({"window_positions": {"main_window": null, "x": [1, 2]}})");
     save_window_position(window, settings, "main_window");
-    QCOMPARE(formatted(settings),
-             formatted(parsed(R"({"window_positions": {"main_window": [-800, 40], "x": [1, 2]}})")));
+    QCOMPARE(
+        formatted(settings),
+        formatted(parsed(R"({"window_positions": {"main_window": [-800, 40], "x": [1, 2]}})")));
 }
 
 void TestWindowPlacement::save_that_fails_leaves_settings_unchanged()

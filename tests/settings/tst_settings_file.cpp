@@ -208,7 +208,7 @@ void TestSettingsFile::resave_is_byte_identical()
 void TestSettingsFile::save_keeps_object_order_and_load_puts_defaults_first()
 {
     const Json settings = parsed(R"({"extra": [], "use_single_language": false,)"
-                                     R"( "window_positions": {"b": [1, -2], "a": [3, 4]}})");
+                                 R"( "window_positions": {"b": [1, -2], "a": [3, 4]}})");
     save_settings(path_, settings);
     QCOMPARE(read_bytes(path_), formatted(settings));
     QVERIFY(read_bytes(path_).startsWith("{\n  \"extra\": [],\n  \"use_single_language\": false,"));
@@ -246,7 +246,8 @@ void TestSettingsFile::bad_file_fails_and_stays_untouched_data()
         {"line 1, column 2", "unexpected character ','"});
     row("NUL byte after the value", QByteArray("{\"use_single_language\": false}\0{}", 33),
         {"line 1, column 31", "NUL byte"});
-    row("NUL byte in a string", QByteArray("{\"a\": \"x\0y\"}", 12), {"line 1, column 9", "NUL byte"});
+    row("NUL byte in a string", QByteArray("{\"a\": \"x\0y\"}", 12),
+        {"line 1, column 9", "NUL byte"});
     row("NUL byte between members", QByteArray("{\"a\": 1,\n\0\"b\": 2}", 17),
         {"line 2, column 1", "NUL byte"});
     row("NUL byte after a syntax error: the syntax error counts", QByteArray("{]\0", 3),
@@ -258,7 +259,8 @@ void TestSettingsFile::bad_file_fails_and_stays_untouched_data()
     row("malformed \\u escape", R"({"a": "\u12g4"})", {"line 1, column 12", "\\u escape"});
     row("raw control character in a string", "{\"a\": \"\x01\"}",
         {"line 1, column 8", "control character U+0001"});
-    row("raw tab in a string", "{\"a\": \"x\ty\"}", {"line 1, column 9", "control character U+0009"});
+    row("raw tab in a string", "{\"a\": \"x\ty\"}",
+        {"line 1, column 9", "control character U+0009"});
     row("raw control character outside a string", "{\x1b}", {"line 1, column 2", "U+001B"});
     row("empty file", "", {"line 1, column 1", "ends before the JSON value is complete"});
     row("white space only", " \n ", {"line 2, column 2", "ends before"});
@@ -269,7 +271,8 @@ void TestSettingsFile::bad_file_fails_and_stays_untouched_data()
     row("missing colon", R"({"a" 1})", {"line 1, column 6", "unexpected character '1'"});
     row("comment", "{/* note */}", {"line 1, column 2", "unexpected character '/'"});
     row("unknown character beyond ASCII", "{\"a\": \xc3\xa9}", {"unexpected character '\xc3\xa9'"});
-    row("truncated file", fixture("defaults.json").chopped(1), {"line 46, column 1", "ends before"});
+    row("truncated file", fixture("defaults.json").chopped(1),
+        {"line 46, column 1", "ends before"});
     row("misspelt literal on a later line", "{\n  \"a\": tru\n}",
         {"line 2, column 11", "'tru' is not a JSON literal"});
     row("malformed number", R"({"a": -})", {"line 1, column 8", "malformed number '-'"});
@@ -392,18 +395,18 @@ void TestSettingsFile::save_removes_leftover_temporary_files_data()
     row("setting.json.AbCdEf", "file", true);
     row("setting.json.qwerty", "file", true);
     row("setting.json.ZZZZZZ", "file", true);
-    row("setting.json.AbCdE", "file", false);    // five letters
-    row("setting.json.AbCdEfG", "file", false);  // seven letters
-    row("setting.json.AbC1Ef", "file", false);   // a digit
-    row("setting.json.AbC_Ef", "file", false);   // punctuation
-    row("setting.json.AbCdEé", "file", false);   // a letter beyond ASCII
-    row("setting.jsonxAbCdEf", "file", false);   // no dot
-    row("setting.json-AbCdEf", "file", false);   // another separator
-    row("Setting.json.AbCdEf", "file", false);   // another file's name
-    row("other.json.AbCdEf", "file", false);     // another file's name
-    row(".setting.json.AbCdEf", "file", false);  // hidden, another name
+    row("setting.json.AbCdE", "file", false);   // five letters
+    row("setting.json.AbCdEfG", "file", false); // seven letters
+    row("setting.json.AbC1Ef", "file", false);  // a digit
+    row("setting.json.AbC_Ef", "file", false);  // punctuation
+    row("setting.json.AbCdEé", "file", false);  // a letter beyond ASCII
+    row("setting.jsonxAbCdEf", "file", false);  // no dot
+    row("setting.json-AbCdEf", "file", false);  // another separator
+    row("Setting.json.AbCdEf", "file", false);  // another file's name
+    row("other.json.AbCdEf", "file", false);    // another file's name
+    row(".setting.json.AbCdEf", "file", false); // hidden, another name
     row("setting.json.AbCdEf", "directory", false);
-    row("setting.json.AbCdEf", "link", false);   // the link stays, and so does its target
+    row("setting.json.AbCdEf", "link", false); // the link stays, and so does its target
     row("setting.json.AbCdEf", "subdirectory file", false);
 }
 

@@ -181,10 +181,17 @@ void TestSettingsWriteFaults::write_is_synced_then_renamed_then_its_directory_sy
     write_bytes(path_, fixture("defaults.json"));
     const QString log_path = root_->filePath(QStringLiteral("trace.log"));
     QProcess traced;
-    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), log_path,
-                          QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,fdatasync,rename"),
-                          QStringLiteral(SETTINGS_WRITE_HELPER), QStringLiteral("1000000000"),
-                          QStringLiteral("settings"), path_, QStringLiteral(R"({"k": 1})")});
+    // LeakSanitizer, in a sanitizer build, cannot run under ptrace.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    traced.setProcessEnvironment(environment);
+    traced.start(strace,
+                 {QStringLiteral("-f"), QStringLiteral("-o"), log_path, QStringLiteral("-e"),
+                  QStringLiteral("trace=openat,fsync,fdatasync,rename"),
+                  QStringLiteral(SETTINGS_WRITE_HELPER), QStringLiteral("1000000000"),
+                  QStringLiteral("settings"), path_, QStringLiteral(R"({"k": 1})")});
     QVERIFY(traced.waitForFinished(30000));
     // Where tracing is not permitted (a container without ptrace), strace
     // fails before the helper has run.
@@ -213,7 +220,8 @@ void TestSettingsWriteFaults::write_is_synced_then_renamed_then_its_directory_sy
     QString directory_fd;
     bool directory_synced = false;
     for (qsizetype i = renamed + 1; i < lines.size() && !directory_synced; ++i) {
-        if (const auto open = directory_open.match(lines[i]); open.hasMatch() && directory_fd.isEmpty())
+        if (const auto open = directory_open.match(lines[i]);
+            open.hasMatch() && directory_fd.isEmpty())
             directory_fd = open.captured(1);
         else if (const auto sync = sync_line.match(lines[i]);
                  sync.hasMatch() && !directory_fd.isEmpty())
