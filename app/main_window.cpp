@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace quintara {

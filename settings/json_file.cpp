@@ -129,8 +129,9 @@ void write_json_file(const QString& path, const Json& value)
     // The rename is an entry in the directory of the file that was replaced;
     // until that directory is synced, a power cut can bring back the old name
     // or none. The new text is in place by now, so a failure here says so.
-    const QFileInfo written(QFileInfo(path).canonicalFilePath());
-    const QString written_path = written.filePath().isEmpty() ? path : written.filePath();
+    QString written_path = QFileInfo(path).canonicalFilePath();
+    if (written_path.isEmpty())
+        written_path = path;
     if (const int error = sync_directory(QFileInfo(written_path).absolutePath()); error != 0) {
         throw failure("the new contents are in place, but their directory could not be synced (" +
                       errno_text(error) + ")");
