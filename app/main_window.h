@@ -5,6 +5,7 @@
 #include "settings/settings_object.h"
 
 #include <QMainWindow>
+#include <QString>
 
 namespace quintara {
 
@@ -13,8 +14,12 @@ class MainWindow : public QMainWindow {
 
 public:
     // A top-level window with nothing of its own: no title, size, position,
-    // menu or central widget. It does not restore a recorded position.
-    MainWindow() = default;
+    // menu or central widget. It does not restore a recorded position. Its
+    // settings file is the user's, settings_file_path().
+    MainWindow();
+
+    // The same window, keeping its settings in the file at `settings_file`.
+    explicit MainWindow(QString settings_file);
 
     // The settings the most recent close loaded and recorded the position in;
     // set only by closeEvent.
@@ -23,8 +28,12 @@ public:
 protected:
     // Reloads the settings file, records the window's position under
     // "main_window" and writes the file back. A failing step skips the rest
-    // and is reported on standard error; the close goes ahead regardless.
+    // and is reported as one warning of the app_log category that names the
+    // settings file; the close goes ahead regardless.
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString settings_file_;
 };
 
 } // namespace quintara

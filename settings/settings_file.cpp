@@ -1,7 +1,7 @@
 // The settings file operations over ordered JSON objects.
 #include "settings/settings_file.h"
 
-#include "platform/locations.h"
+#include "platform/printable_path.h"
 #include "settings/json_file.h"
 #include "settings/json_text.h"
 
@@ -9,25 +9,18 @@ namespace quintara {
 
 namespace {
 
-constexpr char SETTINGS_FILE_NAME[] = "setting.json";
-
-void require_top_level_object(const Settings& value, const QString& path)
+void require_top_level_object(const Json& value, const QString& path)
 {
     if (!value.is_object())
-        throw SettingsError(path.toStdString() + ": the top-level value is " +
+        throw SettingsError(printable_path_utf8(path) + ": the top-level value is " +
                             describe_json_value(value) + ", not an object");
 }
 
 } // namespace
 
-QString settings_file_path()
-{
-    return app_support_dir() + u'/' + QLatin1StringView(SETTINGS_FILE_NAME);
-}
-
 Settings get_default_settings()
 {
-    Settings window_positions = Settings::object();
+    Json window_positions = Json::object();
     window_positions["main_window"] = {300, 200};
     window_positions["help_dialog"] = {350, 250};
     window_positions["setting_dialog"] = {400, 250};
@@ -49,42 +42,41 @@ Settings get_default_settings()
     return settings;
 }
 
-Settings load_settings()
+Settings load_settings(const QString& file_path)
 {
-    const QString path = settings_file_path();
     Settings settings = get_default_settings();
-    if (!json_file_exists(path))
+    if (!json_file_exists(file_path))
         return settings;
-    const Settings file = read_json_file(path);
-    require_top_level_object(file, path);
+    const Json file = read_json_file(file_path);
+    require_top_level_object(file, file_path);
     for (const auto& [key, value] : file.items())
         settings[key] = value;
     return settings;
 }
 
-void save_settings(const Settings& settings)
+void save_settings(const QString& file_path, const Settings& settings)
 {
-    const QString path = settings_file_path();
     if (!settings.is_object())
-        throw SettingsError("cannot write " + path.toStdString() + ": the settings are " +
-                            describe_json_value(settings) + ", not an object");
-    write_json_file(path, settings);
+        throw SettingsError("cannot write " + printable_path_utf8(file_path) +
+                            ": the settings are " + describe_json_value(settings) +
+                            ", not an object");
+    write_json_file(file_path, settings);
 }
 
 void save_setting_item(const QString& file_path, const std::vector<std::string>& key_path,
-                       const Settings& value)
+                       const Json& value)
 {
-    Settings root = json_file_exists(file_path) ? read_json_file(file_path) : Settings::object();
+    Json root = json_file_exists(file_path) ? read_json_file(file_path) : Json::object();
     require_top_level_object(root, file_path);
     if (key_path.empty())
-        throw SettingsError("cannot set an entry of " + file_path.toStdString() +
+        throw SettingsError("cannot set an entry of " + printable_path_utf8(file_path) +
                             ": the key path is empty");
 
-    Settings* current = &root;
+    Json* current = &root;
     for (auto key = key_path.begin(); key + 1 != key_path.end(); ++key) {
-        Settings& member = (*current)[*key];
+        Json& member = (*current)[*key];
         if (!member.is_object())
-            member = Settings::object();
+            member = Json::object();
         current = &member;
     }
     (*current)[key_path.back()] = value;

@@ -1,14 +1,12 @@
-// The settings object: a JSON value whose objects keep their members in order.
+// The settings object: the JSON object that the settings file holds.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "settings/json_value.h"
 
 namespace quintara {
 
-// Members stay in file order when read; a changed value keeps its place and a
-// new key is appended. The settings object proper is one whose top-level value
-// is an object; the same type holds every nested value and any JSON value
-// passed to save_setting_item.
-using Settings = nlohmann::ordered_json;
+// A settings object is a Json whose top-level value is an object; the
+// operations that take one check that it is. Any other JSON value is a Json.
+using Settings = Json;
 
 } // namespace quintara

@@ -1,10 +1,8 @@
-// Recording and restoring window positions in a settings object.
+// Reading and recording window positions in a settings object.
 #include "settings/window_position.h"
 
 #include "settings/json_text.h"
 
-#include <QTimer>
-#include <QWidget>
 #include <cmath>
 #include <limits>
 
@@ -21,7 +19,7 @@ std::string entry_name(const std::string& window_key)
 
 // The settings object itself, and its window_positions member where present,
 // must be objects; nullptr when the member is missing.
-const Settings* window_positions_of(const Settings& settings)
+const Json* window_positions_of(const Settings& settings)
 {
     if (!settings.is_object())
         throw SettingsError("the settings are " + describe_json_value(settings) +
@@ -36,21 +34,21 @@ const Settings* window_positions_of(const Settings& settings)
 }
 
 // An entry that stands for "no position": the window goes to the fallback.
-bool is_empty_entry(const Settings& entry)
+bool is_empty_entry(const Json& entry)
 {
     switch (entry.type()) {
-    case Settings::value_t::null:
+    case Json::value_t::null:
         return true;
-    case Settings::value_t::boolean:
+    case Json::value_t::boolean:
         return !entry.get<bool>();
-    case Settings::value_t::number_integer:
-    case Settings::value_t::number_unsigned:
-    case Settings::value_t::number_float:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
         return entry.get<double>() == 0.0;
-    case Settings::value_t::array:
-    case Settings::value_t::object:
+    case Json::value_t::array:
+    case Json::value_t::object:
         return entry.empty();
-    case Settings::value_t::string:
+    case Json::value_t::string:
         return entry.get_ref<const std::string&>().empty();
     default:
         return false;
@@ -62,7 +60,7 @@ bool is_empty_entry(const Settings& entry)
 // int, the toolkit's coordinate type, and is used unchanged. A number with a
 // fraction part (or written with an exponent) is rounded to the nearest
 // integer, halves away from zero, and must then lie within that range too.
-int coordinate(const Settings& element, const std::string& name)
+int coordinate(const Json& element, const std::string& name)
 {
     constexpr auto INT_LOW = std::numeric_limits<int>::min();
     constexpr auto INT_HIGH = std::numeric_limits<int>::max();
@@ -72,19 +70,19 @@ int coordinate(const Settings& element, const std::string& name)
                              std::to_string(INT_HIGH));
     };
     switch (element.type()) {
-    case Settings::value_t::number_integer: {
+    case Json::value_t::number_integer: {
         const auto value = element.get<std::int64_t>();
         if (value < INT_LOW || value > INT_HIGH)
             throw out_of_range();
         return int(value);
     }
-    case Settings::value_t::number_unsigned: {
+    case Json::value_t::number_unsigned: {
         const auto value = element.get<std::uint64_t>();
         if (value > std::uint64_t(INT_HIGH))
             throw out_of_range();
         return int(value);
     }
-    case Settings::value_t::number_float: {
+    case Json::value_t::number_float: {
         const double value = std::round(element.get<double>());
         if (!(value >= double(INT_LOW) && value <= double(INT_HIGH)))
             throw out_of_range();
@@ -95,17 +93,17 @@ int coordinate(const Settings& element, const std::string& name)
     }
 }
 
-// The target of a restore: the fallback for a missing or empty entry, else
-// the first two elements of an array (later elements are ignored).
-QPoint target_position(const Settings& settings, const std::string& window_key)
+} // namespace
+
+QPoint window_position_from(const Settings& settings, const std::string& window_key)
 {
-    const Settings* positions = window_positions_of(settings);
+    const Json* positions = window_positions_of(settings);
     if (positions == nullptr)
         return FALLBACK_WINDOW_POSITION;
     const auto found = positions->find(window_key);
     if (found == positions->end() || is_empty_entry(*found))
         return FALLBACK_WINDOW_POSITION;
-    const Settings& entry = *found;
+    const Json& entry = *found;
     const std::string name = entry_name(window_key);
     if (!entry.is_array() || entry.size() < 2)
         throw SettingsError(name + " is " + describe_json_value(entry) +
@@ -113,25 +111,10 @@ QPoint target_position(const Settings& settings, const std::string& window_key)
     return QPoint(coordinate(entry[0], name + "[0]"), coordinate(entry[1], name + "[1]"));
 }
 
-} // namespace
-
-void restore_window_position(QWidget& window, const Settings& settings,
-                             const std::string& window_key)
-{
-    const QPoint target = target_position(settings, window_key);
-    window.move(target);
-    // With the window as context the timer is dropped if the window is
-    // destroyed first, so the lambda never sees a dangling pointer.
-    QTimer::singleShot(0, &window,
-                       [target, target_window = &window] { target_window->move(target); });
-}
-
-void save_window_position(const QWidget& window, Settings& settings, const std::string& window_key)
+void store_window_position(Settings& settings, const std::string& window_key, QPoint position)
 {
     window_positions_of(settings);
-    const QPoint position = window.pos();
-    Settings entry = Settings::array({position.x(), position.y()});
-    settings[WINDOW_POSITIONS_KEY][window_key] = std::move(entry);
+    settings[WINDOW_POSITIONS_KEY][window_key] = Json::array({position.x(), position.y()});
 }
 
 } // namespace quintara

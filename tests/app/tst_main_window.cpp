@@ -1,17 +1,25 @@
 // The main window's close handler, driven by real close events on a real
-// window (offscreen), against a settings file in a temporary data directory.
+// window (offscreen), against settings files in temporary directories: what a
+// close writes, the steps that fail and are reported as one line naming the
+// file, and settings paths that are no regular file, each closed in a process
+// of its own under a time limit so that a close that hangs fails the test.
 #include "app/main_window.h"
-#include "platform/locations.h"
-#include "settings/settings_file.h"
-#include "test_support.h"
+#include "captured_messages.h"
+#include "file_helpers.h"
+#include "json_helpers.h"
+#include "platform/printable_path.h"
+#include "settings/json_file.h"
+#include "settings_fixtures.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <iostream>
-#include <sstream>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace quintara;
 
@@ -27,20 +35,26 @@ QByteArray defaults_with_main_window(const QByteArray& x, const QByteArray& y)
                         "\"main_window\": [\n      " + x + ",\n      " + y + "\n    ]");
 }
 
-// Collects what is written to std::cerr while it exists.
-class CapturedStderr {
-public:
-    CapturedStderr()
-        : old_(std::cerr.rdbuf(captured_.rdbuf()))
-    {
-    }
-    ~CapturedStderr() { std::cerr.rdbuf(old_); }
-    QString text() const { return QString::fromStdString(captured_.str()); }
+// Sends `window` a close event as the window system would and tells whether
+// it came back accepted.
+bool close_accepted(MainWindow& window)
+{
+    QCloseEvent event;
+    event.ignore();
+    QCoreApplication::sendEvent(&window, &event);
+    return event.isAccepted();
+}
 
-private:
-    std::ostringstream captured_;
-    std::streambuf* old_;
-};
+// What is at `path` itself, a symbolic link not followed: type and size.
+QString entry_status(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("absent");
+    return QStringLiteral("mode %1, size %2").arg(status.st_mode, 0, 8).arg(status.st_size);
+}
+
+constexpr int CLOSE_TIME_LIMIT_MS = 10000;
 
 } // namespace
 
@@ -53,14 +67,24 @@ private slots:
     void close_records_position();
     void failing_steps_leave_the_file_and_close_anyway_data();
     void failing_steps_leave_the_file_and_close_anyway();
+    void no_regular_file_is_refused_within_a_time_limit_data();
+    void no_regular_file_is_refused_within_a_time_limit();
     void failed_write_keeps_position_in_memory_only();
     void window_opens_without_a_position_of_its_own();
+
+private:
+    std::unique_ptr<QTemporaryDir> root_;
+    QString dir_;
+    QString path_;
 };
 
 void TestMainWindow::init()
 {
-    QDir(app_support_dir()).removeRecursively();
-    QVERIFY(QDir().mkpath(app_support_dir()));
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    dir_ = root_->filePath(QStringLiteral("data"));
+    path_ = dir_ + QStringLiteral("/setting.json");
+    QVERIFY(QDir().mkpath(dir_));
 }
 
 void TestMainWindow::close_records_position_data()
@@ -95,8 +119,8 @@ void TestMainWindow::close_records_position()
     QFETCH(QByteArray, after);
 
     if (!before.isEmpty())
-        write_bytes(settings_file_path(), before);
-    MainWindow window;
+        write_bytes(path_, before);
+    MainWindow window(path_);
     window.move(-800, 40);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -107,71 +131,156 @@ void TestMainWindow::close_records_position()
     after.replace("@X@", QByteArray::number(position.x()))
         .replace("@Y@", QByteArray::number(position.y()));
 
-    CapturedStderr errors;
-    QCloseEvent event;
-    event.ignore();
-    QCoreApplication::sendEvent(&window, &event);
-    QVERIFY(event.isAccepted());
-    QCOMPARE(errors.text(), QString());
+    CapturedMessages messages;
+    QVERIFY(close_accepted(window));
+    QCOMPARE(messages.messages().size(), 0);
     // Compared line by line, so that a failure shows the line that differs.
-    QCOMPARE(read_bytes(settings_file_path()).split('\n'), after.split('\n'));
+    QCOMPARE(read_bytes(path_).split('\n'), after.split('\n'));
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
 void TestMainWindow::failing_steps_leave_the_file_and_close_anyway_data()
 {
+    QTest::addColumn<QString>("dir_name"); // of the directory that holds the file
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("not JSON") << QByteArray("{\"use_single_language\": ") << "";
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << "";
-    QTest::newRow("window_positions null")
-        << QByteArray(R"({"window_positions": null})") << "window_positions";
+    const QString plain = QStringLiteral("data");
+    // A newline and another control character, which the message escapes.
+    const QString unprintable = QStringLiteral("line\nbreak\u0001dir");
+    QTest::newRow("not JSON") << plain << QByteArray("{\"use_single_language\": ")
+                              << "ends before the JSON value is complete";
+    QTest::newRow("byte-order mark") << plain << QByteArray("\xEF\xBB\xBF{}") << "byte-order mark";
+    QTest::newRow("NUL byte and more after the value")
+        << plain << QByteArray("{\"use_single_language\": false}\0 tail", 36)
+        << "line 1, column 31: a NUL byte";
+    QTest::newRow("window_positions null") << plain << QByteArray(R"({"window_positions": null})")
+                                           << "window_positions is null, not an object";
     QTest::newRow("window_positions a number")
-        << QByteArray(R"({"window_positions": 7})") << "window_positions";
+        << plain << QByteArray(R"({"window_positions": 7})") << "window_positions is number 7";
+    QTest::newRow("not JSON, control characters in the path")
+        << unprintable << QByteArray("{,}") << "line 1, column 2";
+    QTest::newRow("window_positions null, control characters in the path")
+        << unprintable << QByteArray(R"({"window_positions": null})") << "window_positions";
 }
 
 void TestMainWindow::failing_steps_leave_the_file_and_close_anyway()
 {
+    QFETCH(QString, dir_name);
     QFETCH(QByteArray, before);
     QFETCH(QString, cause);
-
-    write_bytes(settings_file_path(), before);
-    MainWindow window;
+    const QString dir = root_->filePath(dir_name);
+    const QString path = dir + QStringLiteral("/setting.json");
+    QVERIFY(QDir().mkpath(dir));
+    write_bytes(path, before);
+    MainWindow window(path);
     window.show();
 
-    CapturedStderr errors;
-    QCloseEvent event;
-    event.ignore();
-    QCoreApplication::sendEvent(&window, &event);
-    QVERIFY(event.isAccepted());
-    QCOMPARE(read_bytes(settings_file_path()), before);
-    const QString message = errors.text();
-    QCOMPARE(message.count(u'\n'), 1);
-    if (cause.isEmpty())
-        QVERIFY2(message.contains(settings_file_path()), qPrintable(message));
-    else
-        QVERIFY2(message.contains(cause), qPrintable(message));
+    CapturedMessages messages;
+    QVERIFY(close_accepted(window));
+    QCOMPARE(read_bytes(path), before);
+    QCOMPARE(entries_of(dir), QStringList({"setting.json"}));
+
+    QCOMPARE(messages.messages().size(), 1);
+    const CapturedMessage& message = messages.messages().front();
+    QCOMPARE(message.type, QtWarningMsg);
+    QCOMPARE(message.category, QByteArray("quintara"));
+    const QString& text = message.text;
+    QVERIFY2(text.startsWith(u"the main window's position was not saved: "), qPrintable(text));
+    QVERIFY2(text.contains(printable_path(path)), qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7F, qPrintable(text));
+}
+
+void TestMainWindow::no_regular_file_is_refused_within_a_time_limit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO, not a regular file";
+    QTest::newRow("symbolic link to /dev/zero") << "/dev/zero"
+                                                << "it is a character device";
+    QTest::newRow("symbolic link to /dev/urandom") << "/dev/urandom"
+                                                   << "it is a character device";
+    QTest::newRow("directory") << "directory"
+                               << "it is a directory, not a regular file";
+    QTest::newRow("sparse file one byte above the limit")
+        << "sparse " + QString::number(MAX_JSON_FILE_BYTES + 1) << "larger than 16 MiB";
+    QTest::newRow("sparse file of 1 GiB")
+        << "sparse " + QString::number(qint64(1) << 30) << "larger than 16 MiB";
+}
+
+void TestMainWindow::no_regular_file_is_refused_within_a_time_limit()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0);
+    } else if (kind.startsWith(u'/')) {
+        if (!QFileInfo(kind).exists())
+            QSKIP(qPrintable(kind + " does not exist here"));
+        QVERIFY(QFile::link(kind, path_));
+    } else if (kind == u"directory") {
+        QVERIFY(QDir().mkpath(path_ + QStringLiteral("/inner")));
+    } else {
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kind.section(u' ', 1).toLongLong()));
+    }
+    const QString before = entry_status(path_);
+
+    QTemporaryDir runtime_dir; // created 0700, as the runtime directory must be
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir.path());
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(CLOSE_HANDLER_HELPER), {path_});
+    QVERIFY(helper.waitForStarted());
+    if (!helper.waitForFinished(CLOSE_TIME_LIMIT_MS)) {
+        helper.kill();
+        helper.waitForFinished();
+        QFAIL(qPrintable(
+            QStringLiteral("the close did not end within %1 ms").arg(CLOSE_TIME_LIMIT_MS)));
+    }
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+
+    const QString errors = QString::fromUtf8(helper.readAllStandardError());
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("quintara: the main window's position was not "
+                                              "saved: cannot read ") +
+                               path_ + QStringLiteral(": ")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(cause), qPrintable(errors));
+    QCOMPARE(entry_status(path_), before);
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
 void TestMainWindow::failed_write_keeps_position_in_memory_only()
 {
     // The settings operations never create the data directory.
-    QVERIFY(QDir(app_support_dir()).removeRecursively());
-    MainWindow window;
+    QVERIFY(QDir(dir_).removeRecursively());
+    MainWindow window(path_);
     window.move(40, 50);
     window.show();
 
-    CapturedStderr errors;
+    CapturedMessages messages;
     QVERIFY(window.close());
-    QCOMPARE(errors.text().count(u'\n'), 1);
-    QVERIFY(!QFileInfo::exists(settings_file_path()));
-    QVERIFY(window.settings["window_positions"]["main_window"] == Settings::parse("[40, 50]"));
+    QCOMPARE(messages.messages().size(), 1);
+    QVERIFY2(messages.messages().front().text.contains("cannot write " + path_),
+             qPrintable(messages.messages().front().text));
+    QVERIFY(!QFileInfo::exists(dir_));
+    QCOMPARE(formatted(window.settings["window_positions"]["main_window"]),
+             formatted(parsed("[40, 50]")));
 }
 
 void TestMainWindow::window_opens_without_a_position_of_its_own()
 {
-    write_bytes(settings_file_path(), defaults_with_main_window("700", "600"));
-    MainWindow window;
+    write_bytes(path_, defaults_with_main_window("700", "600"));
+    MainWindow window(path_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.pos() != QPoint(700, 600));
@@ -179,6 +288,5 @@ void TestMainWindow::window_opens_without_a_position_of_its_own()
     QVERIFY(!window.centralWidget());
 }
 
-SETTINGS_TEST_MAIN(TestMainWindow)
-
+QTEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"

@@ -1,7 +1,7 @@
 // Runs one settings write under a file-size limit, so that the write-failure
 // tests can make a write fail part-way without limiting their own process.
 //
-//   settings_write_helper LIMIT_BYTES settings SETTINGS_JSON
+//   settings_write_helper LIMIT_BYTES settings FILE_PATH SETTINGS_JSON
 //   settings_write_helper LIMIT_BYTES item FILE_PATH VALUE_JSON KEY...
 //
 // Exits with 0 after a write, 2 after a SettingsError (its message on
@@ -19,7 +19,7 @@ using namespace quintara;
 
 namespace {
 
-Settings argument_json(const char* text)
+Json argument_json(const char* text)
 {
     return parse_json_text(text, QStringLiteral("argument"));
 }
@@ -43,15 +43,16 @@ bool limit_file_size(const char* limit_text)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || !limit_file_size(argv[1]))
+    if (argc < 5 || !limit_file_size(argv[1]))
         return 1;
     const std::string_view operation = argv[2];
+    const QString path = QString::fromLocal8Bit(argv[3]);
     try {
-        if (operation == "settings" && argc == 4) {
-            save_settings(argument_json(argv[3]));
+        if (operation == "settings" && argc == 5) {
+            save_settings(path, argument_json(argv[4]));
         } else if (operation == "item" && argc >= 6) {
             std::vector<std::string> key_path(argv + 5, argv + argc);
-            save_setting_item(QString::fromLocal8Bit(argv[3]), key_path, argument_json(argv[4]));
+            save_setting_item(path, key_path, argument_json(argv[4]));
         } else {
             return 1;
         }

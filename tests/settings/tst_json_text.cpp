@@ -1,26 +1,13 @@
 // Tests of the JSON text layer: the exact file form for every kind of value,
 // and what becomes of numbers that only a hand-edited file can hold.
+#include "json_helpers.h"
 #include "settings/json_text.h"
-#include "test_support.h"
+#include "settings_errors.h"
 
 #include <QObject>
+#include <QTest>
 
 using namespace quintara;
-
-namespace {
-
-Settings parsed(const QByteArray& text)
-{
-    return parse_json_text(std::string_view(text.constData(), std::size_t(text.size())),
-                           QStringLiteral("inline text"));
-}
-
-QByteArray formatted(const Settings& value)
-{
-    return QByteArray::fromStdString(format_json_text(value, QStringLiteral("inline text")));
-}
-
-} // namespace
 
 class TestJsonText : public QObject {
     Q_OBJECT
@@ -154,20 +141,20 @@ void TestJsonText::hand_edited_numbers()
 
 void TestJsonText::invalid_utf8_is_not_written_data()
 {
-    QTest::addColumn<Settings>("value");
+    QTest::addColumn<Json>("value");
 
-    QTest::newRow("in a string") << Settings{{"s", "ok \xff"}};
-    QTest::newRow("in a key") << Settings{{"\xc3", 1}};
-    QTest::newRow("in a nested array") << Settings{{"w", {{"k", {1, "\xed\xa0\x80"}}}}};
+    QTest::newRow("in a string") << Json{{"s", "ok \xff"}};
+    QTest::newRow("in a key") << Json{{"\xc3", 1}};
+    QTest::newRow("in a nested array") << Json{{"w", {{"k", {1, "\xed\xa0\x80"}}}}};
 }
 
 void TestJsonText::invalid_utf8_is_not_written()
 {
-    QFETCH(Settings, value);
+    QFETCH(Json, value);
     const QString message =
         settings_error_of([&] { format_json_text(value, QStringLiteral("/some/dir/out.json")); });
     VERIFY_SETTINGS_ERROR(message, QStringList({"/some/dir/out.json", "UTF-8"}));
 }
 
-SETTINGS_TEST_MAIN(TestJsonText)
+QTEST_GUILESS_MAIN(TestJsonText)
 #include "tst_json_text.moc"

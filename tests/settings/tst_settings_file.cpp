@@ -1,27 +1,26 @@
 // Tests of the settings file operations on real files: the defaults in their
 // exact bytes, loading over the defaults, byte-identical re-saves, input that
-// must fail without touching the file, and setting one nested entry.
-#include "platform/locations.h"
-#include "settings/json_text.h"
+// must fail without touching the file, the size limit, symbolic links,
+// leftover temporary files of interrupted saves, and setting one nested entry.
+#include "file_helpers.h"
+#include "json_helpers.h"
+#include "scoped_environment.h"
+#include "settings/json_file.h"
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "settings/settings_location.h"
+#include "settings_errors.h"
+#include "settings_fixtures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
 
 using namespace quintara;
 
 namespace {
-
-QByteArray formatted(const Settings& value)
-{
-    return QByteArray::fromStdString(format_json_text(value, QStringLiteral("test value")));
-}
-
-Settings parsed(const QByteArray& text)
-{
-    return parse_json_text(std::string_view(text.constData(), std::size_t(text.size())),
-                           QStringLiteral("test value"));
-}
 
 std::vector<std::string> keys_of(const QStringList& list)
 {
@@ -36,7 +35,7 @@ std::vector<std::string> keys_of(const QStringList& list)
 QByteArray defaults_with(const QByteArray& changes)
 {
     Settings settings = get_default_settings();
-    const Settings changed = parsed(changes);
+    const Json changed = parsed(changes);
     for (const auto& [key, value] : changed.items())
         settings[key] = value;
     return formatted(settings);
@@ -55,7 +54,6 @@ class TestSettingsFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
 
     void defaults_file_byte_for_byte();
@@ -69,6 +67,11 @@ private slots:
     void bad_file_fails_and_stays_untouched_data();
     void bad_file_fails_and_stays_untouched();
     void directory_at_settings_path_fails();
+    void size_limit_data();
+    void size_limit();
+    void symbolic_link_to_a_file_is_read_and_written_through();
+    void save_removes_leftover_temporary_files_data();
+    void save_removes_leftover_temporary_files();
     void save_rejects_what_it_cannot_write_data();
     void save_rejects_what_it_cannot_write();
 
@@ -80,30 +83,26 @@ private slots:
     void save_setting_item_fails_before_writing_data();
     void save_setting_item_fails_before_writing();
 
-private:
-    QString dir_;
-    QString path_;
-};
+    void argument_free_forms_use_the_users_settings_file();
 
-void TestSettingsFile::initTestCase()
-{
-    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
-    QVERIFY(!data_home.isEmpty());
-    QVERIFY2(app_support_dir().startsWith(data_home + u'/'), qPrintable(app_support_dir()));
-    QCOMPARE(settings_file_path(), app_support_dir() + QStringLiteral("/setting.json"));
-    dir_ = app_support_dir();
-    path_ = settings_file_path();
-}
+private:
+    std::unique_ptr<QTemporaryDir> root_;
+    QString dir_;  // the application-data directory of each test
+    QString path_; // setting.json in it
+};
 
 void TestSettingsFile::init()
 {
-    QDir(dir_).removeRecursively();
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    dir_ = root_->filePath(QStringLiteral("data"));
+    path_ = dir_ + QStringLiteral("/setting.json");
     QVERIFY(QDir().mkpath(dir_));
 }
 
 void TestSettingsFile::defaults_file_byte_for_byte()
 {
-    save_settings(get_default_settings());
+    save_settings(path_, get_default_settings());
     const QByteArray bytes = read_bytes(path_);
     QCOMPARE(bytes, fixture("defaults.json"));
     QCOMPARE(bytes.size(), 720);
@@ -129,7 +128,7 @@ void TestSettingsFile::no_file_gives_defaults_and_creates_none()
         QVERIFY(QFile::link(dir_ + QStringLiteral("/nowhere.json"), path_));
     const QStringList before = entries_of(dir_);
 
-    const Settings settings = load_settings();
+    const Settings settings = load_settings(path_);
     QCOMPARE(formatted(settings), fixture("defaults.json"));
     QCOMPARE(QFileInfo::exists(dir_), setup != u"remove directory");
     QCOMPARE(entries_of(dir_), before);
@@ -185,7 +184,7 @@ void TestSettingsFile::load_lays_file_over_defaults()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, expected);
     write_bytes(path_, file);
-    QCOMPARE(formatted(load_settings()), expected);
+    QCOMPARE(formatted(load_settings(path_)), expected);
     QCOMPARE(read_bytes(path_), file);
 }
 
@@ -201,20 +200,20 @@ void TestSettingsFile::resave_is_byte_identical()
 {
     QFETCH(QByteArray, file);
     write_bytes(path_, file);
-    save_settings(load_settings());
+    save_settings(path_, load_settings(path_));
     QCOMPARE(read_bytes(path_), file);
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
 void TestSettingsFile::save_keeps_object_order_and_load_puts_defaults_first()
 {
-    const Settings settings = parsed(R"({"extra": [], "use_single_language": false,)"
-                                     R"( "window_positions": {"b": [1, -2], "a": [3, 4]}})");
-    save_settings(settings);
+    const Json settings = parsed(R"({"extra": [], "use_single_language": false,)"
+                                 R"( "window_positions": {"b": [1, -2], "a": [3, 4]}})");
+    save_settings(path_, settings);
     QCOMPARE(read_bytes(path_), formatted(settings));
     QVERIFY(read_bytes(path_).startsWith("{\n  \"extra\": [],\n  \"use_single_language\": false,"));
 
-    QCOMPARE(formatted(load_settings()),
+    QCOMPARE(formatted(load_settings(path_)),
              defaults_with(R"({"use_single_language": false,)"
                            R"( "window_positions": {"b": [1, -2], "a": [3, 4]}, "extra": []})"));
 }
@@ -231,30 +230,61 @@ void TestSettingsFile::bad_file_fails_and_stays_untouched_data()
     row("byte-order mark before the defaults", "\xef\xbb\xbf" + fixture("defaults.json"),
         {"byte-order mark"});
     row("invalid UTF-8: stray byte in a string", "{\"a\": \"x\xff\"}",
-        {"line 1, column 9", "UTF-8"});
-    row("invalid UTF-8: overlong encoding", "{\"a\": \"\xc0\xaf\"}", {"line 1, column 8", "UTF-8"});
-    row("invalid UTF-8: encoded surrogate", "{\"a\": \"\xed\xa0\x80\"}", {"UTF-8"});
-    row("invalid UTF-8: beyond U+10FFFF", "{\"a\": \"\xf4\x90\x80\x80\"}", {"UTF-8"});
-    row("invalid UTF-8: sequence cut short", "{\"a\": \"\xe2\x82\"}", {"UTF-8"});
+        {"line 1, column 9", "not valid UTF-8"});
+    row("invalid UTF-8: overlong encoding", "{\"a\": \"\xc0\xaf\"}",
+        {"line 1, column 8", "not valid UTF-8"});
+    row("invalid UTF-8: encoded surrogate", "{\"a\": \"\xed\xa0\x80\"}",
+        {"line 1, column 8", "not valid UTF-8"});
+    row("invalid UTF-8: beyond U+10FFFF", "{\"a\": \"\xf4\x90\x80\x80\"}",
+        {"line 1, column 8", "not valid UTF-8"});
+    row("invalid UTF-8: sequence cut short", "{\"a\": \"\xe2\x82\"}",
+        {"line 1, column 8", "not valid UTF-8"});
     row("invalid UTF-8: in a key on line 3", "{\n  \"ok\": 1,\n  \"\xfe\": 2\n}",
-        {"line 3, column 4", "UTF-8"});
-    row("invalid UTF-8: outside any string", "{\xff}", {"line 1, column 2"});
-    row("unpaired surrogate escape", R"({"a": "\ud800"})", {"surrogate"});
-    row("empty file", "", {"line 1, column 1", "unexpected end of input"});
-    row("white space only", " \n ", {"line 2, column 2", "unexpected end of input"});
-    row("trailing garbage", "{}\nx", {"line 2, column 1", "expected end of input"});
-    row("second value", "{} {}", {"line 1, column 4", "expected end of input"});
-    row("trailing comma", R"({"a": 1,})", {"line 1, column 9"});
-    row("comment", "{/* note */}", {"line 1, column 2"});
-    row("unescaped control character", QByteArray("{\"a\": \"\0\"}", 10), {"U+0000"});
-    row("truncated file", fixture("defaults.json").chopped(1), {"line 46, column 1"});
-    row("syntax error on a later line", "{\n  \"a\": tru\n}", {"line 2, column 11"});
-    row("number too large for a double", R"({"a": 1e400})", {"line 1, column 11", "1e400"});
+        {"line 3, column 4", "not valid UTF-8"});
+    row("invalid UTF-8: outside any string", "{\xff}", {"line 1, column 2", "not valid UTF-8"});
+    row("invalid UTF-8 after a syntax error: the syntax error counts", "{,\"\xff\"}",
+        {"line 1, column 2", "unexpected character ','"});
+    row("NUL byte after the value", QByteArray("{\"use_single_language\": false}\0{}", 33),
+        {"line 1, column 31", "NUL byte"});
+    row("NUL byte in a string", QByteArray("{\"a\": \"x\0y\"}", 12),
+        {"line 1, column 9", "NUL byte"});
+    row("NUL byte between members", QByteArray("{\"a\": 1,\n\0\"b\": 2}", 17),
+        {"line 2, column 1", "NUL byte"});
+    row("NUL byte after a syntax error: the syntax error counts", QByteArray("{]\0", 3),
+        {"line 1, column 2", "unexpected character ']'"});
+    row("unpaired surrogate escape", R"({"a": "\ud800"})",
+        {"line 1, column 14", "unpaired UTF-16 surrogate \\ud800"});
+    row("lone low surrogate escape", R"({"a": "\udc00"})", {"unpaired UTF-16 surrogate"});
+    row("invalid escape", R"({"a": "\x"})", {"line 1, column 9", "invalid escape \\x"});
+    row("malformed \\u escape", R"({"a": "\u12g4"})", {"line 1, column 12", "\\u escape"});
+    row("raw control character in a string", "{\"a\": \"\x01\"}",
+        {"line 1, column 8", "control character U+0001"});
+    row("raw tab in a string", "{\"a\": \"x\ty\"}",
+        {"line 1, column 9", "control character U+0009"});
+    row("raw control character outside a string", "{\x1b}", {"line 1, column 2", "U+001B"});
+    row("empty file", "", {"line 1, column 1", "ends before the JSON value is complete"});
+    row("white space only", " \n ", {"line 2, column 2", "ends before"});
+    row("unterminated string", R"({"a": "text)", {"line 1, column 12", "ends before"});
+    row("trailing garbage", "{}\nx", {"line 2, column 1", "only white space may follow"});
+    row("second value", "{} {}", {"line 1, column 4", "only white space may follow"});
+    row("trailing comma", R"({"a": 1,})", {"line 1, column 9", "unexpected character '}'"});
+    row("missing colon", R"({"a" 1})", {"line 1, column 6", "unexpected character '1'"});
+    row("comment", "{/* note */}", {"line 1, column 2", "unexpected character '/'"});
+    row("unknown character beyond ASCII", "{\"a\": \xc3\xa9}", {"unexpected character '\xc3\xa9'"});
+    row("truncated file", fixture("defaults.json").chopped(1),
+        {"line 46, column 1", "ends before"});
+    row("misspelt literal on a later line", "{\n  \"a\": tru\n}",
+        {"line 2, column 11", "'tru' is not a JSON literal"});
+    row("malformed number", R"({"a": -})", {"line 1, column 8", "malformed number '-'"});
+    row("number too large for a double", R"({"a": 1e400})",
+        {"line 1, column 11", "the number 1e400 is out of range"});
     // The opening bracket of level 1001; level 1 is the top-level object.
     const QString too_deep_at =
         QStringLiteral("line 1, column %1").arg(nested_arrays(0).size() - 1 + 1000);
     row("nesting beyond 1000 levels", nested_arrays(1000), {too_deep_at, "1000 levels"});
     row("nesting far beyond the limit", nested_arrays(300000), {too_deep_at, "1000 levels"});
+    row("NUL byte before the nesting limit", nested_arrays(1000).insert(3, '\0'),
+        {"line 1, column 4", "NUL byte"});
     row("top-level array", "[1, 2]", {"not an object", "array"});
     row("top-level string", R"("text")", {"not an object", "string"});
     row("top-level null", "null", {"not an object"});
@@ -267,11 +297,11 @@ void TestSettingsFile::bad_file_fails_and_stays_untouched()
     QFETCH(QStringList, message_parts);
     write_bytes(path_, file);
 
-    VERIFY_SETTINGS_ERROR(settings_error_of([] { load_settings(); }), message_parts << path_);
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { load_settings(path_); }), message_parts << path_);
     QCOMPARE(read_bytes(path_), file);
 
     const QString item_message = settings_error_of([&] {
-        save_setting_item(path_, {"window_positions", "main_window"}, Settings{1, 2});
+        save_setting_item(path_, {"window_positions", "main_window"}, Json{1, 2});
     });
     VERIFY_SETTINGS_ERROR(item_message, message_parts);
     QCOMPARE(read_bytes(path_), file);
@@ -281,36 +311,154 @@ void TestSettingsFile::bad_file_fails_and_stays_untouched()
 void TestSettingsFile::directory_at_settings_path_fails()
 {
     QVERIFY(QDir().mkpath(path_ + QStringLiteral("/inner")));
-    VERIFY_SETTINGS_ERROR(settings_error_of([] { load_settings(); }),
-                          QStringList({"cannot read", path_}));
-    VERIFY_SETTINGS_ERROR(settings_error_of([] { save_settings(get_default_settings()); }),
+    const QStringList read_parts{"cannot read", path_, "it is a directory, not a regular file"};
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { load_settings(path_); }), read_parts);
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_settings(path_, get_default_settings()); }),
                           QStringList({"cannot write", path_}));
     VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_setting_item(path_, {"a"}, 1); }),
-                          QStringList({"cannot read", path_}));
+                          read_parts);
     QVERIFY(QFileInfo(path_).isDir());
     QCOMPARE(entries_of(path_), QStringList({"inner"}));
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
+void TestSettingsFile::size_limit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse"); // a hole of that size rather than written bytes
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("exactly the limit loads") << qint64(MAX_JSON_FILE_BYTES) << false << true;
+    QTest::newRow("one byte more is refused") << qint64(MAX_JSON_FILE_BYTES + 1) << false << false;
+    QTest::newRow("a sparse GiB is refused unread") << (qint64(1) << 30) << true << false;
+}
+
+void TestSettingsFile::size_limit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, loads);
+    QFile file(path_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (sparse) {
+        QVERIFY(file.resize(size));
+    } else {
+        // {"padding": "xxx...x"} padded with spaces to exactly `size` bytes.
+        QByteArray text = "{\"padding\": \"" + QByteArray(1000, 'x') + "\"}";
+        text += QByteArray(size - text.size(), ' ');
+        QCOMPARE(file.write(text), size);
+    }
+    file.close();
+
+    const QString message = settings_error_of([&] { load_settings(path_); });
+    if (loads) {
+        QCOMPARE(message, QString());
+    } else {
+        VERIFY_SETTINGS_ERROR(message, QStringList({"cannot read", path_, "larger than 16 MiB",
+                                                    QString::number(size) + " bytes"}));
+        VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_setting_item(path_, {"a"}, 1); }),
+                              QStringList({"larger than 16 MiB"}));
+    }
+    QCOMPARE(QFileInfo(path_).size(), size);
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::symbolic_link_to_a_file_is_read_and_written_through()
+{
+    const QString target_dir = root_->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(target_dir));
+    const QString target = target_dir + QStringLiteral("/mine.json");
+    write_bytes(target, R"({"use_single_language": false})");
+    QVERIFY(QFile::link(target, path_));
+
+    Settings settings = load_settings(path_);
+    QCOMPARE(formatted(settings), defaults_with(R"({"use_single_language": false})"));
+    settings["extra"] = 1;
+    save_settings(path_, settings);
+
+    QCOMPARE(QFileInfo(path_).symLinkTarget(), target);
+    QCOMPARE(read_bytes(target), formatted(settings));
+    QCOMPARE(entries_of(target_dir), QStringList({"mine.json"}));
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::save_removes_leftover_temporary_files_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // file, directory, link or subdirectory file
+    QTest::addColumn<bool>("removed");
+
+    const auto row = [](const char* name, const char* kind, bool removed) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, name)))
+            << QString::fromUtf8(name) << QString::fromLatin1(kind) << removed;
+    };
+    row("setting.json.AbCdEf", "file", true);
+    row("setting.json.qwerty", "file", true);
+    row("setting.json.ZZZZZZ", "file", true);
+    row("setting.json.AbCdE", "file", false);   // five letters
+    row("setting.json.AbCdEfG", "file", false); // seven letters
+    row("setting.json.AbC1Ef", "file", false);  // a digit
+    row("setting.json.AbC_Ef", "file", false);  // punctuation
+    row("setting.json.AbCdEé", "file", false);  // a letter beyond ASCII
+    row("setting.jsonxAbCdEf", "file", false);  // no dot
+    row("setting.json-AbCdEf", "file", false);  // another separator
+    row("Setting.json.AbCdEf", "file", false);  // another file's name
+    row("other.json.AbCdEf", "file", false);    // another file's name
+    row(".setting.json.AbCdEf", "file", false); // hidden, another name
+    row("setting.json.AbCdEf", "directory", false);
+    row("setting.json.AbCdEf", "link", false); // the link stays, and so does its target
+    row("setting.json.AbCdEf", "subdirectory file", false);
+}
+
+void TestSettingsFile::save_removes_leftover_temporary_files()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    const QByteArray leftover("{\"interrupted\": ");
+    const QString link_target = root_->filePath(QStringLiteral("target.json.AbCdEf"));
+    QString checked = dir_ + u'/' + name;
+    if (kind == u"file") {
+        write_bytes(checked, leftover);
+    } else if (kind == u"directory") {
+        QVERIFY(QDir().mkpath(checked));
+    } else if (kind == u"link") {
+        write_bytes(link_target, leftover);
+        QVERIFY(QFile::link(link_target, checked));
+    } else {
+        QVERIFY(QDir().mkpath(dir_ + QStringLiteral("/sub")));
+        checked = dir_ + QStringLiteral("/sub/") + name;
+        write_bytes(checked, leftover);
+    }
+
+    save_settings(path_, get_default_settings());
+    QCOMPARE(read_bytes(path_), fixture("defaults.json"));
+    QCOMPARE(QFileInfo(checked).exists() || QFileInfo(checked).isSymLink(), !removed);
+    if (kind == u"link")
+        QCOMPARE(read_bytes(link_target), leftover);
+    if (!removed && kind != u"directory")
+        QCOMPARE(read_bytes(checked), leftover);
+}
+
 void TestSettingsFile::save_rejects_what_it_cannot_write_data()
 {
-    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<Json>("settings");
     QTest::addColumn<QStringList>("message_parts");
 
-    QTest::newRow("top-level array") << Settings::array({1, 2}) << QStringList({"not an object"});
-    QTest::newRow("null") << Settings() << QStringList({"not an object"});
+    QTest::newRow("top-level array") << Json::array({1, 2}) << QStringList({"not an object"});
+    QTest::newRow("null") << Json() << QStringList({"not an object"});
     QTest::newRow("invalid UTF-8 in a string")
-        << Settings{{"use_single_language", true}, {"title", "a\xff"}} << QStringList({"UTF-8"});
+        << Json{{"use_single_language", true}, {"title", "a\xff"}} << QStringList({"UTF-8"});
 }
 
 void TestSettingsFile::save_rejects_what_it_cannot_write()
 {
-    QFETCH(Settings, settings);
+    QFETCH(Json, settings);
     QFETCH(QStringList, message_parts);
     const QByteArray old_file = fixture("file_form.json");
     write_bytes(path_, old_file);
 
-    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_settings(settings); }),
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_settings(path_, settings); }),
                           message_parts << path_);
     QCOMPARE(read_bytes(path_), old_file);
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
@@ -374,7 +522,7 @@ void TestSettingsFile::save_setting_item_changes_only_two_coordinate_lines()
 {
     const QByteArray old_file = fixture("file_form.json");
     write_bytes(path_, old_file);
-    save_setting_item(path_, {"window_positions", "srt_edit_dialog"}, Settings{410, -270});
+    save_setting_item(path_, {"window_positions", "srt_edit_dialog"}, Json{410, -270});
 
     const QList<QByteArray> old_lines = old_file.split('\n');
     const QList<QByteArray> new_lines = read_bytes(path_).split('\n');
@@ -393,10 +541,9 @@ void TestSettingsFile::save_setting_item_changes_only_two_coordinate_lines()
 
 void TestSettingsFile::save_setting_item_on_settings_file_then_load()
 {
-    save_setting_item(settings_file_path(), {"window_positions", "input_dialog"},
-                      Settings{365, 295});
+    save_setting_item(path_, {"window_positions", "input_dialog"}, Json{365, 295});
     QCOMPARE(read_bytes(path_), fixture("input_dialog_item.json"));
-    QCOMPARE(formatted(load_settings()),
+    QCOMPARE(formatted(load_settings(path_)),
              defaults_with(R"({"window_positions": {"input_dialog": [365, 295]}})"));
 }
 
@@ -440,7 +587,7 @@ void TestSettingsFile::save_setting_item_fails_before_writing()
         write_bytes(path, file);
 
     VERIFY_SETTINGS_ERROR(settings_error_of([&] {
-                              save_setting_item(path, keys_of(key_path), Settings{1, 2});
+                              save_setting_item(path, keys_of(key_path), Json{1, 2});
                           }),
                           message_parts << path);
     if (file.isNull())
@@ -451,5 +598,26 @@ void TestSettingsFile::save_setting_item_fails_before_writing()
         QCOMPARE(entries_of(dir.path()), QStringList({"other.json"}));
 }
 
-SETTINGS_TEST_MAIN(TestSettingsFile)
+// The forms without a path work on setting.json in the application-data
+// directory, which follows XDG_DATA_HOME here. That directory is worked out
+// once per process, so this is the one test of this file that asks for it.
+void TestSettingsFile::argument_free_forms_use_the_users_settings_file()
+{
+    ScopedEnvironment environment;
+    environment.set("HOME", QFile::encodeName(root_->filePath(QStringLiteral("home"))))
+        .set("XDG_DATA_HOME", QFile::encodeName(root_->filePath(QStringLiteral("xdg"))));
+    const QString users_dir = root_->filePath(QStringLiteral("xdg/org.quintara.Quintara"));
+    QCOMPARE(settings_file_path(), users_dir + QStringLiteral("/setting.json"));
+    QVERIFY(QDir().mkpath(users_dir));
+
+    QCOMPARE(formatted(load_settings()), fixture("defaults.json"));
+    QCOMPARE(entries_of(users_dir), QStringList());
+    Settings settings = get_default_settings();
+    settings["use_single_language"] = false;
+    save_settings(settings);
+    QCOMPARE(read_bytes(settings_file_path()), formatted(settings));
+    QCOMPARE(formatted(load_settings()), formatted(settings));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
 #include "tst_settings_file.moc"

@@ -1,23 +1,26 @@
 // Tests of writes that fail: part-way under a file-size limit (in a child
 // process), into a missing directory and where a regular file stands in for
 // the directory. Each must leave the previous file byte-identical, leave no
-// temporary file behind and reach the caller as a failure.
-#include "platform/locations.h"
-#include "settings/json_text.h"
+// temporary file behind and reach the caller as a failure. And of a write
+// that succeeds: the order in which it reaches the disk.
+#include "file_helpers.h"
+#include "json_helpers.h"
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "settings_errors.h"
+#include "settings_fixtures.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
 
 using namespace quintara;
 
 namespace {
-
-QByteArray formatted(const Settings& value)
-{
-    return QByteArray::fromStdString(format_json_text(value, QStringLiteral("test value")));
-}
 
 // The defaults with one more member of `size` bytes, too big for a small limit.
 Settings padded_defaults(int size)
@@ -47,32 +50,26 @@ class TestSettingsWriteFaults : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
 
     void write_under_file_size_limit_data();
     void write_under_file_size_limit();
     void missing_directory_fails_and_creates_nothing();
     void regular_file_in_place_of_directory_fails_and_stays();
+    void write_is_synced_then_renamed_then_its_directory_synced();
 
 private:
-    QString dir_;
-    QString path_;
+    std::unique_ptr<QTemporaryDir> root_;
+    QString dir_;  // the application-data directory of each test
+    QString path_; // setting.json in it
 };
-
-void TestSettingsWriteFaults::initTestCase()
-{
-    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
-    QVERIFY(!data_home.isEmpty());
-    QVERIFY2(app_support_dir().startsWith(data_home + u'/'), qPrintable(app_support_dir()));
-    dir_ = app_support_dir();
-    path_ = settings_file_path();
-}
 
 void TestSettingsWriteFaults::init()
 {
-    QFile::remove(dir_);
-    QDir(dir_).removeRecursively();
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    dir_ = root_->filePath(QStringLiteral("org.quintara.Quintara"));
+    path_ = dir_ + QStringLiteral("/setting.json");
     QVERIFY(QDir().mkpath(dir_));
 }
 
@@ -84,8 +81,10 @@ void TestSettingsWriteFaults::write_under_file_size_limit_data()
     QTest::addColumn<int>("padding");
     QTest::addColumn<bool>("fits");
 
-    // Qt buffers 16 KiB before it writes; the larger texts reach the disk in
-    // several writes, the first of which succeeds before the limit strikes.
+    // The writer is unbuffered: the whole text goes to the kernel at once.
+    // Under a limit above zero the kernel writes what fits and the next write
+    // fails with EFBIG, so the larger texts fail part-way, after some of their
+    // bytes have reached the temporary file.
     const QByteArray defaults = formatted(get_default_settings());
     QTest::newRow("save_settings, nothing may be written")
         << "settings" << defaults << qint64(0) << 100 << false;
@@ -113,16 +112,16 @@ void TestSettingsWriteFaults::write_under_file_size_limit()
     write_bytes(path_, old_file);
 
     QByteArray new_file;
-    QStringList arguments{QString::number(limit), operation};
+    QStringList arguments{QString::number(limit), operation, path_};
     if (operation == u"settings") {
         const Settings settings = padded_defaults(padding);
         new_file = formatted(settings);
         arguments << QString::fromStdString(settings.dump());
     } else {
-        Settings settings = parse_json_text(old_file.toStdString(), QStringLiteral("fixture"));
+        Json settings = parsed(old_file);
         settings["padding"] = std::string(std::size_t(padding), 'x');
         new_file = formatted(settings);
-        arguments << path_ << QString::fromStdString(settings["padding"].dump())
+        arguments << QString::fromStdString(settings["padding"].dump())
                   << QStringLiteral("padding");
     }
     QVERIFY(new_file.size() > limit || fits);
@@ -144,7 +143,7 @@ void TestSettingsWriteFaults::missing_directory_fails_and_creates_nothing()
 {
     QVERIFY(QDir(dir_).removeRecursively());
 
-    VERIFY_SETTINGS_ERROR(settings_error_of([] { save_settings(get_default_settings()); }),
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_settings(path_, get_default_settings()); }),
                           QStringList({"cannot write", path_}));
     QVERIFY(!QFileInfo::exists(dir_));
 
@@ -161,15 +160,76 @@ void TestSettingsWriteFaults::regular_file_in_place_of_directory_fails_and_stays
     write_bytes(dir_, blocker);
 
     // With no directory there is no settings file: loading gives the defaults.
-    QCOMPARE(formatted(load_settings()), formatted(get_default_settings()));
-    VERIFY_SETTINGS_ERROR(settings_error_of([] { save_settings(get_default_settings()); }),
+    QCOMPARE(formatted(load_settings(path_)), formatted(get_default_settings()));
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_settings(path_, get_default_settings()); }),
                           QStringList({"cannot write", path_}));
     VERIFY_SETTINGS_ERROR(settings_error_of([&] { save_setting_item(path_, {"k"}, 1); }),
                           QStringList({"cannot write", path_}));
     QVERIFY(QFileInfo(dir_).isFile());
     QCOMPARE(read_bytes(dir_), blocker);
-    QCOMPARE(entries_of(QFileInfo(dir_).absolutePath()), QStringList({APP_IDENTIFIER}));
+    QCOMPARE(entries_of(QFileInfo(dir_).absolutePath()), QStringList({"org.quintara.Quintara"}));
 }
 
-SETTINGS_TEST_MAIN(TestSettingsWriteFaults)
+// Traced with strace in a process of its own: the temporary file is synced
+// before the rename, and the directory is opened and synced after it, so that
+// both the text and its new name survive a power cut.
+void TestSettingsWriteFaults::write_is_synced_then_renamed_then_its_directory_synced()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    write_bytes(path_, fixture("defaults.json"));
+    const QString log_path = root_->filePath(QStringLiteral("trace.log"));
+    QProcess traced;
+    // LeakSanitizer, in a sanitizer build, cannot run under ptrace.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    traced.setProcessEnvironment(environment);
+    traced.start(strace,
+                 {QStringLiteral("-f"), QStringLiteral("-o"), log_path, QStringLiteral("-e"),
+                  QStringLiteral("trace=openat,fsync,fdatasync,rename"),
+                  QStringLiteral(SETTINGS_WRITE_HELPER), QStringLiteral("1000000000"),
+                  QStringLiteral("settings"), path_, QStringLiteral(R"({"k": 1})")});
+    QVERIFY(traced.waitForFinished(30000));
+    // Where tracing is not permitted (a container without ptrace), strace
+    // fails before the helper has run.
+    if (traced.exitCode() != 0 && read_bytes(path_) == fixture("defaults.json"))
+        QSKIP(qPrintable("strace cannot trace here: " + traced.readAllStandardError()));
+    QCOMPARE(traced.exitCode(), 0);
+    QCOMPARE(read_bytes(path_), QByteArray("{\n  \"k\": 1\n}"));
+
+    const QStringList lines = QString::fromUtf8(read_bytes(log_path)).split(u'\n');
+    const QRegularExpression rename_line(
+        QStringLiteral("rename\\(\"%1\\.[A-Za-z]{6}\", \"%1\"\\)\\s+= 0")
+            .arg(QRegularExpression::escape(path_)));
+    const QRegularExpression sync_line(QStringLiteral("f(data)?sync\\((\\d+)\\)\\s+= 0"));
+    const QRegularExpression directory_open(
+        QStringLiteral("openat\\(AT_FDCWD, \"%1\", [^)]*O_DIRECTORY[^)]*\\)\\s+= (\\d+)")
+            .arg(QRegularExpression::escape(dir_)));
+    qsizetype renamed = -1;
+    for (qsizetype i = 0; i < lines.size() && renamed < 0; ++i)
+        if (rename_line.match(lines[i]).hasMatch())
+            renamed = i;
+    QVERIFY2(renamed >= 0, qPrintable(lines.join(u'\n')));
+    bool synced_before = false;
+    for (qsizetype i = 0; i < renamed; ++i)
+        synced_before = synced_before || sync_line.match(lines[i]).hasMatch();
+    QVERIFY2(synced_before, "no fsync before the rename");
+    QString directory_fd;
+    bool directory_synced = false;
+    for (qsizetype i = renamed + 1; i < lines.size() && !directory_synced; ++i) {
+        if (const auto open = directory_open.match(lines[i]);
+            open.hasMatch() && directory_fd.isEmpty())
+            directory_fd = open.captured(1);
+        else if (const auto sync = sync_line.match(lines[i]);
+                 sync.hasMatch() && !directory_fd.isEmpty())
+            directory_synced = sync.captured(2) == directory_fd;
+    }
+    QVERIFY2(directory_synced, qPrintable("no fsync of the directory after the rename:\n" +
+                                          lines.mid(renamed).join(u'\n')));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsWriteFaults)
 #include "tst_settings_write_faults.moc"

@@ -1,66 +1,37 @@
-// Tests of window-position memory on real offscreen windows: every accepted
-// and rejected entry shape, both moves of a restore, a window destroyed before
-// the second move, and recording positions in a settings object.
-#include "settings/json_text.h"
+// Tests of window positions as settings entries: every accepted and rejected
+// entry shape, the defaults against a file's own window_positions, and
+// recording a position in a settings object. Moving real windows is tested in
+// tests/app/tst_window_placement.cpp.
+#include "file_helpers.h"
+#include "json_helpers.h"
 #include "settings/settings_file.h"
 #include "settings/window_position.h"
-#include "test_support.h"
+#include "settings_errors.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
-#include <memory>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace quintara;
-
-namespace {
-
-// Where every window starts, and where "something else" puts it later; both
-// differ from every target in the tables.
-constexpr QPoint START{11, 13};
-constexpr QPoint ELSEWHERE{21, 23};
-
-Settings parsed(const QByteArray& text)
-{
-    return parse_json_text(std::string_view(text.constData(), std::size_t(text.size())),
-                           QStringLiteral("test value"));
-}
-
-QByteArray formatted(const Settings& value)
-{
-    return QByteArray::fromStdString(format_json_text(value, QStringLiteral("test value")));
-}
-
-// Gives pending zero-delay timers their turn.
-void run_event_loop_passes()
-{
-    for (int pass = 0; pass < 3; ++pass)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
 
 class TestWindowPosition : public QObject {
     Q_OBJECT
 
 private slots:
-    void restore_moves_twice_to_target_data();
-    void restore_moves_twice_to_target();
-    void restore_rejects_without_moving_data();
-    void restore_rejects_without_moving();
-    void restore_uses_defaults_from_load();
-    void restore_overrides_a_move_on_a_shown_window();
-    void restore_second_move_uses_numbers_read_at_the_call();
-    void restore_leaves_a_destroyed_window_alone();
+    void entry_gives_position_data();
+    void entry_gives_position();
+    void entry_that_is_no_position_fails_data();
+    void entry_that_is_no_position_fails();
+    void defaults_count_only_without_a_files_window_positions();
 
-    void save_records_position_data();
-    void save_records_position();
-    void save_rejects_and_leaves_settings_unchanged_data();
-    void save_rejects_and_leaves_settings_unchanged();
-    void close_sequence_records_main_window_in_file();
+    void store_records_position_data();
+    void store_records_position();
+    void store_rejects_and_leaves_settings_unchanged_data();
+    void store_rejects_and_leaves_settings_unchanged();
 };
 
-void TestWindowPosition::restore_moves_twice_to_target_data()
+void TestWindowPosition::entry_gives_position_data()
 {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("key");
@@ -96,25 +67,17 @@ void TestWindowPosition::restore_moves_twice_to_target_data()
         << entry("[2147483646.6, -2147483647.9]") << "w" << QPoint(2147483647, -2147483648);
 }
 
-void TestWindowPosition::restore_moves_twice_to_target()
+void TestWindowPosition::entry_gives_position()
 {
     QFETCH(QByteArray, settings);
     QFETCH(QString, key);
     QFETCH(QPoint, target);
-    QWidget window;
-    window.move(START);
-    const Settings object = parsed(settings);
-    const Settings original = object;
-
-    restore_window_position(window, object, key.toStdString());
-    QCOMPARE(window.pos(), target);
-    window.move(ELSEWHERE);
-    run_event_loop_passes();
-    QCOMPARE(window.pos(), target);
-    QCOMPARE(formatted(object), formatted(original));
+    const Json object = parsed(settings);
+    QCOMPARE(window_position_from(object, key.toStdString()), target);
+    QCOMPARE(formatted(object), formatted(parsed(settings)));
 }
 
-void TestWindowPosition::restore_rejects_without_moving_data()
+void TestWindowPosition::entry_that_is_no_position_fails_data()
 {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QStringList>("message_parts");
@@ -154,90 +117,28 @@ void TestWindowPosition::restore_rejects_without_moving_data()
     row("fraction rounding past int", entry("[2147483647.5, 0]"), {"window_positions.w[0]"});
 }
 
-void TestWindowPosition::restore_rejects_without_moving()
+void TestWindowPosition::entry_that_is_no_position_fails()
 {
     QFETCH(QByteArray, settings);
     QFETCH(QStringList, message_parts);
-    QWidget window;
-    window.move(START);
-    const Settings object = parsed(settings);
-
-    VERIFY_SETTINGS_ERROR(settings_error_of([&] { restore_window_position(window, object, "w"); }),
+    const Json object = parsed(settings);
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { window_position_from(object, "w"); }),
                           message_parts);
-    QCOMPARE(window.pos(), START);
-    // No timer was started: a later move by something else stays.
-    window.move(ELSEWHERE);
-    run_event_loop_passes();
-    QCOMPARE(window.pos(), ELSEWHERE);
 }
 
-void TestWindowPosition::restore_uses_defaults_from_load()
+// The defaults hold a position for every window key, but a window_positions
+// object read from a file replaces them whole.
+void TestWindowPosition::defaults_count_only_without_a_files_window_positions()
 {
-    QWidget window;
-    restore_window_position(window, load_settings(), "help_dialog");
-    QCOMPARE(window.pos(), QPoint(350, 250));
-
-    // A window_positions object read from a file replaces the defaults whole.
-    const QString path = settings_file_path();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("setting.json"));
+    QCOMPARE(window_position_from(load_settings(path), "help_dialog"), QPoint(350, 250));
     write_bytes(path, R"({"window_positions": {"main_window": [1, 2]}})");
-    restore_window_position(window, load_settings(), "help_dialog");
-    QCOMPARE(window.pos(), QPoint(300, 200));
-    QVERIFY(QFile::remove(path));
-    run_event_loop_passes();
+    QCOMPARE(window_position_from(load_settings(path), "help_dialog"), QPoint(300, 200));
+    QCOMPARE(window_position_from(load_settings(path), "main_window"), QPoint(1, 2));
 }
 
-void TestWindowPosition::restore_overrides_a_move_on_a_shown_window()
-{
-    QWidget window;
-    window.resize(200, 100);
-    window.move(START);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    // A target on the offscreen screen: the platform shifts windows placed
-    // off it by their frame margin once shown.
-    restore_window_position(window, parsed(R"({"window_positions": {"w": [500, 400]}})"), "w");
-    QCOMPARE(window.pos(), QPoint(500, 400));
-    window.move(ELSEWHERE);
-    QCOMPARE(window.pos(), ELSEWHERE);
-    run_event_loop_passes();
-    QCOMPARE(window.pos(), QPoint(500, 400));
-}
-
-void TestWindowPosition::restore_second_move_uses_numbers_read_at_the_call()
-{
-    QWidget window;
-    Settings settings = parsed(R"({"window_positions": {"w": [40, 50]}})");
-    restore_window_position(window, settings, "w");
-    settings["window_positions"]["w"] = {60, 70};
-    window.move(ELSEWHERE);
-    run_event_loop_passes();
-    QCOMPARE(window.pos(), QPoint(40, 50));
-}
-
-void TestWindowPosition::restore_leaves_a_destroyed_window_alone()
-{
-    // Under AddressSanitizer a second move on the freed window would abort.
-    auto window = std::make_unique<QWidget>();
-    QPointer<QWidget> watch = window.get();
-    restore_window_position(*window, parsed(R"({"window_positions": {"w": [40, 50]}})"), "w");
-    window.reset();
-    QVERIFY(watch.isNull());
-    run_event_loop_passes();
-
-    // A window alive at the same time keeps its own pending move.
-    QWidget survivor;
-    auto doomed = std::make_unique<QWidget>();
-    restore_window_position(survivor, get_default_settings(), "input_dialog");
-    restore_window_position(*doomed, get_default_settings(), "help_dialog");
-    survivor.move(ELSEWHERE);
-    doomed.reset();
-    run_event_loop_passes();
-    QCOMPARE(survivor.pos(), QPoint(360, 290));
-}
-
-void TestWindowPosition::save_records_position_data()
+void TestWindowPosition::store_records_position_data()
 {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("key");
@@ -263,21 +164,19 @@ void TestWindowPosition::save_records_position_data()
         << QByteArray(R"({"window_positions": {"fenêtre \"1\"": [7, -8]}})");
 }
 
-void TestWindowPosition::save_records_position()
+void TestWindowPosition::store_records_position()
 {
     QFETCH(QByteArray, settings);
     QFETCH(QString, key);
     QFETCH(QPoint, position);
     QFETCH(QByteArray, expected);
-    QWidget window;
-    window.move(position);
-    Settings object = parsed(settings);
+    Json object = parsed(settings);
 
-    save_window_position(window, object, key.toStdString());
+    store_window_position(object, key.toStdString(), position);
     QCOMPARE(formatted(object), formatted(parsed(expected)));
 }
 
-void TestWindowPosition::save_rejects_and_leaves_settings_unchanged_data()
+void TestWindowPosition::store_rejects_and_leaves_settings_unchanged_data()
 {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QStringList>("message_parts");
@@ -293,39 +192,18 @@ void TestWindowPosition::save_rejects_and_leaves_settings_unchanged_data()
     QTest::newRow("settings not an object") << QByteArray("null") << QStringList({"not an object"});
 }
 
-void TestWindowPosition::save_rejects_and_leaves_settings_unchanged()
+void TestWindowPosition::store_rejects_and_leaves_settings_unchanged()
 {
     QFETCH(QByteArray, settings);
     QFETCH(QStringList, message_parts);
-    QWidget window;
-    window.move(START);
-    Settings object = parsed(settings);
-    const Settings original = object;
+    Json object = parsed(settings);
+    const Json original = object;
 
     VERIFY_SETTINGS_ERROR(
-        settings_error_of([&] { save_window_position(window, object, "main_window"); }),
+        settings_error_of([&] { store_window_position(object, "main_window", QPoint(5, 6)); }),
         message_parts);
     QCOMPARE(formatted(object), formatted(original));
 }
 
-void TestWindowPosition::close_sequence_records_main_window_in_file()
-{
-    const QString path = settings_file_path();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile::remove(path);
-    QWidget window;
-    window.move(-800, 40);
-
-    Settings settings = load_settings();
-    save_window_position(window, settings, "main_window");
-    save_settings(settings);
-
-    Settings expected = get_default_settings();
-    expected["window_positions"]["main_window"] = {-800, 40};
-    QCOMPARE(read_bytes(path), formatted(expected));
-    QVERIFY(read_bytes(path).contains("\"main_window\": [\n      -800,\n      40\n    ],"));
-    QVERIFY(QFile::remove(path));
-}
-
-SETTINGS_TEST_MAIN(TestWindowPosition)
+QTEST_GUILESS_MAIN(TestWindowPosition)
 #include "tst_window_position.moc"
