@@ -12,11 +12,12 @@ QUINTARA_PACKAGES_build=(
   qt6-translations-l10n
   nlohmann-json3-dev libsimdjson-dev
 )
-# The test suite: the window-manager test's X server and Xlib, and flock,
-# setpriv and prlimit (util-linux) for the process tests.
+# The test suite: the window-manager test's X server and Xlib, flock, setpriv
+# and prlimit (util-linux) for the process tests, and strace for the test of
+# the order in which a save syncs and renames.
 QUINTARA_PACKAGES_tests=(
   xvfb xauth libx11-dev
-  util-linux
+  util-linux strace
 )
 # The benchmarks and their peers.
 QUINTARA_PACKAGES_bench=(
