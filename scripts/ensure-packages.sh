@@ -6,7 +6,7 @@ QUINTARA_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n
   nlohmann-json3-dev
-  libpcre2-dev libbenchmark-dev
+  libpcre2-dev libbenchmark-dev libsimdjson-dev
   clang libclang-rt-14-dev
   xvfb xauth libx11-dev
   util-linux

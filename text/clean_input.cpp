@@ -1,5 +1,5 @@
-// The two reads of a regular file and the one read of a stream; see
-// clean_input.h for the plan and its memory bound.
+// The two passes over a mapped regular file and the one read of a stream;
+// see clean_input.h for the plan and its memory bound.
 #include "clean_input.h"
 
 #include "clean_chunk_cut.h"
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <utility>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,40 +18,47 @@ namespace clean {
 
 namespace {
 
-struct ReadResult {
-    std::size_t got = 0;
-    int error_number = 0; // 0: fewer bytes than asked for means the end
+// A read-only mapping of bytes [offset, offset + length) of a file; the
+// offset need not fall on a page.
+class MappedWindow {
+public:
+    MappedWindow(int fd, off_t offset, std::size_t length)
+    {
+        static const auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+        const off_t base = offset - offset % page;
+        skip_ = static_cast<std::size_t>(offset - base);
+        length_ = skip_ + length;
+        void* map = ::mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, fd, base);
+        if (map == MAP_FAILED) {
+            error_ = errno;
+            return;
+        }
+        map_ = static_cast<char*>(map);
+    }
+    ~MappedWindow()
+    {
+        if (map_ != nullptr)
+            ::munmap(map_, length_);
+    }
+    MappedWindow(const MappedWindow&) = delete;
+    MappedWindow& operator=(const MappedWindow&) = delete;
+
+    // 0 when the mapping exists, else why it does not.
+    int error() const { return error_; }
+    std::string_view bytes() const { return {map_ + skip_, length_ - skip_}; }
+
+private:
+    char* map_ = nullptr;
+    std::size_t skip_ = 0;
+    std::size_t length_ = 0;
+    int error_ = 0;
 };
 
-// Reads until `want` bytes have come or the input ends: with pread from
-// `*position` when it is given, else with read.
-ReadResult read_fully(int fd, char* to, std::size_t want, off_t* position)
+// Bytes at the end of a window that may belong to a code point cut short by
+// it; the window before them holds no cut point once last_cut found none.
+std::size_t known_uncut(std::size_t searched)
 {
-    ReadResult result;
-    while (result.got < want) {
-        const ssize_t n = position != nullptr
-                              ? ::pread(fd, to + result.got, want - result.got, *position)
-                              : ::read(fd, to + result.got, want - result.got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result.error_number = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        result.got += static_cast<std::size_t>(n);
-        if (position != nullptr)
-            *position += n;
-    }
-    return result;
-}
-
-// Bytes at the end of a chunk's leftover that may belong to a code point cut
-// short by the read; the leftover before them holds no cut point.
-std::size_t known_uncut(std::size_t leftover)
-{
-    return leftover > 3 ? leftover - 3 : 0;
+    return searched > 3 ? searched - 3 : 0;
 }
 
 } // namespace
@@ -60,25 +67,14 @@ InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
     : options_(options)
     , out_(out)
 {
-    options_.chunk_bytes = std::max(options_.chunk_bytes, MIN_CHUNK_BYTES);
-}
-
-void InputCleaner::reserve(std::size_t capacity, std::size_t keep)
-{
-    if (capacity <= capacity_)
-        return;
-    // Not std::vector: its resize would write every byte once before use.
-    std::unique_ptr<char[]> bigger(new char[capacity]);
-    if (keep > 0)
-        std::memcpy(bigger.get(), buffer_.get(), keep);
-    buffer_ = std::move(bigger);
-    capacity_ = capacity;
+    options_.chunk_bytes =
+        std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
 }
 
 bool InputCleaner::filter_chunk(std::string_view chunk)
 {
-    // The pieces may point into the filter's own buffer, which the next call
-    // reuses, or into the chunk: both are written before either changes.
+    // The pieces may point into the filter's own buffer, which its next call
+    // reuses, or into the chunk: they are written before either changes.
     pieces_.clear();
     hangul::collapse_korean_repeats_utf8(chunk, options_.min_repeats, pieces_);
     for (const std::string_view piece : pieces_) {
@@ -118,108 +114,92 @@ InputResult InputCleaner::clean(int fd)
         return {InputStatus::unreadable, errno, 0};
     if (S_ISREG(status.st_mode)) {
         const off_t start = ::lseek(fd, 0, SEEK_CUR);
-        if (start >= 0) {
-            const auto [result, consumed] = clean_regular_file(fd, start);
-            // Reads went by pread; leave the position after them, as a read
-            // would, for whoever shares the descriptor.
-            ::lseek(fd, start + static_cast<off_t>(consumed), SEEK_SET);
-            return result;
-        }
+        // A file whose size says nothing (as in /proc) is read as a stream.
+        if (start >= 0 && start < status.st_size)
+            return clean_mapped_file(fd, start, status.st_size);
     }
     return clean_stream(fd);
 }
 
-std::pair<InputResult, std::size_t> InputCleaner::clean_regular_file(int fd, long long start)
+InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long end)
 {
-    reserve(options_.chunk_bytes, 0);
-    char* const buffer = buffer_.get();
-    const std::size_t capacity = capacity_;
+    const auto window_at = [&](long long position, std::size_t window) {
+        return static_cast<std::size_t>(std::min<long long>(end - position, window));
+    };
 
-    // First read: validate, carrying at most three bytes of a sequence that
-    // the end of the buffer cuts.
-    off_t position = start;
-    std::size_t carried = 0;
-    for (;;) {
-        const std::size_t want = capacity - carried;
-        const ReadResult read = read_fully(fd, buffer + carried, want, &position);
-        if (read.error_number != 0)
-            return {{InputStatus::unreadable, read.error_number, 0}, 0};
-        const std::size_t filled = carried + read.got;
-        const bool at_end = read.got < want;
-        const std::size_t end =
-            at_end ? filled : completable_prefix_length(std::string_view(buffer, filled));
-        const std::string_view checked(buffer, end);
+    // First pass: validate. A window that ends inside a sequence leaves its
+    // last bytes (three at most) to the next.
+    for (long long position = start; position < end;) {
+        const MappedWindow map(fd, position, window_at(position, options_.chunk_bytes));
+        if (map.error() != 0) {
+            // Not every file can be mapped; read it as a stream instead.
+            if (position == start)
+                return clean_stream(fd);
+            return {InputStatus::unreadable, map.error(), 0};
+        }
+        const std::string_view window = map.bytes();
+        const bool at_end = position + static_cast<long long>(window.size()) == end;
+        const std::string_view checked =
+            window.substr(0, at_end ? window.size() : completable_prefix_length(window));
         if (!is_valid_utf8(checked)) {
-            const auto buffer_offset = static_cast<std::size_t>(position - start) - filled;
-            return {{InputStatus::invalid_utf8, 0,
-                     buffer_offset + first_invalid_utf8_offset(checked).value_or(end)},
-                    0};
+            return {InputStatus::invalid_utf8, 0,
+                    static_cast<std::size_t>(position - start) +
+                        first_invalid_utf8_offset(checked).value_or(checked.size())};
         }
-        if (at_end) {
-            if (position - start == static_cast<off_t>(filled)) {
-                // All of the file is in the buffer: no second read.
-                if (!filter_chunk(checked))
-                    return {{InputStatus::output_failed, out_.error(), 0}, filled};
-                return {{}, filled};
-            }
-            break;
-        }
-        carried = filled - end;
-        std::memmove(buffer, buffer + end, carried);
+        position += static_cast<long long>(checked.size());
     }
-    const auto total = static_cast<std::size_t>(position - start);
 
-    // Second read: filter up to the last cut point of each buffer, keep the
-    // rest for the next, and grow the buffer when a stretch fills it. The
-    // text is validated again as it is filtered, in case the file changed.
-    position = start;
-    std::size_t remaining = total;
-    carried = 0;
+    // Second pass: filter each window up to its last cut point, and start
+    // the next window there. A window without a cut point is mapped again,
+    // twice as long.
+    std::size_t window_bytes = options_.chunk_bytes;
     std::size_t searched = 0;
-    for (;;) {
-        const std::size_t want = std::min(capacity_ - carried, remaining);
-        const ReadResult read = read_fully(fd, buffer_.get() + carried, want, &position);
-        if (read.error_number != 0)
-            return {{InputStatus::unreadable, read.error_number, 0}, total};
-        if (read.got < want)
-            return {{InputStatus::changed, 0, 0}, total};
-        remaining -= read.got;
-        const std::size_t filled = carried + read.got;
-        const std::string_view text(buffer_.get(), filled);
-        const std::size_t cut = remaining == 0 ? filled : last_cut(text, searched);
+    for (long long position = start; position < end;) {
+        const MappedWindow map(fd, position, window_at(position, window_bytes));
+        if (map.error() != 0)
+            return {InputStatus::unreadable, map.error(), 0};
+        const std::string_view window = map.bytes();
+        const bool at_end = position + static_cast<long long>(window.size()) == end;
+        const std::size_t cut = at_end ? window.size() : last_cut(window, searched);
         if (cut == 0) {
-            reserve(capacity_ * 2, filled);
-            carried = filled;
-            searched = known_uncut(filled);
+            searched = known_uncut(window.size());
+            window_bytes *= 2;
             continue;
         }
-        const std::string_view chunk = text.substr(0, cut);
-        if (!is_valid_utf8(chunk))
-            return {{InputStatus::changed, 0, 0}, total};
-        if (!filter_chunk(chunk))
-            return {{InputStatus::output_failed, out_.error(), 0}, total};
-        if (remaining == 0)
-            return {{}, total};
-        carried = filled - cut;
-        std::memmove(buffer_.get(), buffer_.get() + cut, carried);
-        searched = known_uncut(carried);
+        if (!filter_chunk(window.substr(0, cut)))
+            return {InputStatus::output_failed, out_.error(), 0};
+        position += static_cast<long long>(cut);
+        window_bytes = options_.chunk_bytes;
+        searched = 0;
     }
+    // The mapping read nothing through the descriptor: move its position on
+    // as a read would have, for whoever shares it.
+    ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
+    return {};
 }
 
 InputResult InputCleaner::clean_stream(int fd)
 {
-    reserve(options_.chunk_bytes, 0);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == capacity_)
-            reserve(capacity_ * 2, filled);
-        const std::size_t want = capacity_ - filled;
-        const ReadResult read = read_fully(fd, buffer_.get() + filled, want, nullptr);
-        if (read.error_number != 0)
-            return {InputStatus::unreadable, read.error_number, 0};
-        filled += read.got;
-        if (read.got < want)
+        if (filled == capacity_) {
+            // Not std::vector: its resize would write every byte once first.
+            const std::size_t capacity = std::max(capacity_ * 2, options_.chunk_bytes);
+            std::unique_ptr<char[]> bigger(new char[capacity]);
+            if (filled > 0)
+                std::memcpy(bigger.get(), buffer_.get(), filled);
+            buffer_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        const ssize_t got = ::read(fd, buffer_.get() + filled, capacity_ - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return {InputStatus::unreadable, errno, 0};
+        }
+        if (got == 0)
             break;
+        filled += static_cast<std::size_t>(got);
     }
     const std::string_view text(buffer_.get(), filled);
     if (!is_valid_utf8(text))

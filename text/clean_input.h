@@ -1,15 +1,19 @@
 // One input of quintara-clean, from its descriptor to standard output.
 //
-// A regular file is read twice through one reused buffer: the first read
-// validates it as UTF-8 chunk by chunk, carrying a sequence that straddles
-// two reads over to the next, and writes nothing; the second read (from the
-// page cache, as a rule) cuts the text after its last cut point
-// (clean_chunk_cut.h), filters the chunk and writes the result before the
-// next chunk is read. A file that fits in one buffer is read once. So an
-// invalid file writes nothing, and memory stays at about the buffer plus the
-// longest stretch of Hangul and whitespace (the buffer grows to hold one).
-// Anything else (a pipe, a terminal) cannot be read twice and is held whole,
-// validated, and filtered in chunks from memory.
+// A regular file is mapped in windows, each unmapped before the next is
+// mapped, and gone through twice: the first time it is validated as UTF-8
+// window by window, a sequence that straddles two windows being checked with
+// the second, and nothing is written; the second time each window is cut
+// after its last cut point (clean_chunk_cut.h), filtered, and its result
+// written before the window is unmapped. So an invalid file writes nothing,
+// and memory stays at about a window plus the longest stretch of Hangul and
+// whitespace (a window grows to hold one), whatever the file's size. Mapped
+// file pages count as resident memory, which is why the windows are unmapped
+// as they are done with.
+//
+// Anything else (a pipe, a terminal, a file that cannot be mapped) cannot be
+// read twice, or not cheaply, and is held whole, validated, and filtered in
+// chunks from memory.
 #pragma once
 
 #include "clean_output.h"
@@ -17,16 +21,17 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace clean {
 
-// The size of the read buffer and of the chunks handed to the filter. At
-// 1 MiB the buffer stays in the caches between the read and the filter; see
-// the whole-process benchmark in the README.
-constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t{1} << 20;
-// A read must have room for a carried sequence and one byte more.
+// The size of a mapping window and of the chunks handed to the filter. Reads
+// into a reused buffer cost a copy out of the page cache, and a buffer for a
+// whole file costs its page faults; both were slower than mapped windows in
+// the whole-process benchmark (see the README). A window is a whole number
+// of pages, at least one.
+constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t{4} << 20;
+// A chunk must have room for a sequence that a read cut and one byte more.
 constexpr std::size_t MIN_CHUNK_BYTES = 4;
 constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{1} << 30;
 
@@ -37,9 +42,8 @@ struct CleanOptions {
 
 enum class InputStatus {
     written,
-    unreadable,   // a read failed; error_number says why
+    unreadable,   // a read or a mapping failed; error_number says why
     invalid_utf8, // offset is where the first bad sequence starts
-    changed,      // the file changed between the two reads
     output_failed // a write of standard output failed; error_number says why
 };
 
@@ -53,19 +57,18 @@ class InputCleaner {
 public:
     InputCleaner(const CleanOptions& options, OutputWriter& out);
 
-    // Filters all that `fd` delivers from its current position on. A regular
-    // file's position is left after what was read.
+    // Filters all that `fd` delivers from its current position on. For a
+    // regular file that is as many bytes as it holds when this starts; its
+    // position is left after them.
     InputResult clean(int fd);
 
 private:
-    // The result and the number of bytes read from `start` on.
-    std::pair<InputResult, std::size_t> clean_regular_file(int fd, long long start);
+    InputResult clean_mapped_file(int fd, long long start, long long end);
     InputResult clean_stream(int fd);
     // Filters valid text that may be longer than a chunk, cutting it.
     bool filter_held_text(std::string_view text);
     // Filters one chunk of valid text and writes its result.
     bool filter_chunk(std::string_view chunk);
-    void reserve(std::size_t capacity, std::size_t keep);
 
     CleanOptions options_;
     OutputWriter& out_;

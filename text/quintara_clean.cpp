@@ -3,7 +3,9 @@
 // text to standard output file after file. A file that cannot be read or is
 // not valid UTF-8 is reported on standard error, contributes nothing to the
 // output, and makes the exit status 1; a bad option gives status 2; a failed
-// write of standard output stops the tool with status 3.
+// write of standard output stops the tool with status 3. A file that is cut
+// short while it is read ends the tool with status 1 and a message, after
+// what was already written.
 //
 // The environment variable QUINTARA_CLEAN_CHUNK_BYTES sets the chunk size
 // (4 bytes to 1 GiB) so that tests can cut small files at many places.
@@ -78,9 +80,23 @@ std::string display_name(const std::string& name)
     return name == "-" ? "standard input" : name;
 }
 
+// What to say when a mapped file is cut short under the tool: reading the
+// mapping past the file's new end raises SIGBUS.
+char shrunk_message[512];
+
+void report_shrunk_file(int)
+{
+    const ssize_t ignored = ::write(STDERR_FILENO, shrunk_message, std::strlen(shrunk_message));
+    (void)ignored;
+    ::_exit(EXIT_INPUT_FAILED);
+}
+
 // Processes one input; false when writing standard output failed.
 bool clean_one(const std::string& name, clean::InputCleaner& cleaner, int& status)
 {
+    std::snprintf(shrunk_message, sizeof shrunk_message,
+                  "%s: %s: the file became shorter while it was read\n", PROGRAM,
+                  display_name(name).c_str());
     int fd = STDIN_FILENO;
     if (name != "-") {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,10 +121,6 @@ bool clean_one(const std::string& name, clean::InputCleaner& cleaner, int& statu
         std::fprintf(stderr, "%s: %s: invalid UTF-8 at byte offset %zu\n", PROGRAM,
                      shown.c_str(), result.offset);
         break;
-    case clean::InputStatus::changed:
-        std::fprintf(stderr, "%s: %s: the file changed while it was read\n", PROGRAM,
-                     shown.c_str());
-        break;
     case clean::InputStatus::output_failed:
         std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM,
                      std::strerror(result.error_number));
@@ -126,6 +138,7 @@ int main(int argc, char** argv)
     // A closed pipe on standard output is reported as a failed write (EPIPE,
     // status 3) rather than ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGBUS, report_shrunk_file);
 
     clean::CleanOptions options;
     std::vector<std::string> inputs;
