@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,7 +229,7 @@ void TestQuintaraClean::invalid_utf8_is_skipped_and_reported_data()
         QTest::newRow("overlong in a later chunk, " + size)
             << valid + "\xC1\xBF 하" << at << chunk;
         QTest::newRow("truncated at the end, " + size) << valid + "\xF0\x9F\x98" << at << chunk;
-        QTest::newRow("surrogate across a page's edge, " + size)
+        QTest::newRow("surrogate near a page's edge, " + size)
             << valid.left(edge) + "\xED\xB0\x80" + valid << edge << chunk;
     }
 }
@@ -431,9 +432,18 @@ void TestQuintaraClean::failed_write_of_standard_output()
     argv.push_back(from_file ? const_cast<char*>(input_path.constData()) : dash.data());
     argv.push_back(missing_path.data());
     argv.push_back(nullptr);
+    // SIGPIPE as a shell leaves it, not ignored as in this test process.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(),
-                                    environ);
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, &attributes,
+                                    argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_fd);
     ::close(in_ends[0]);
