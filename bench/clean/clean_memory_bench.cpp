@@ -1,10 +1,10 @@
-// Peak resident memory of the real quintara-clean process on a large
-// generated transcript-like file (2 GiB unless told otherwise), side by side
-// with cat on the same file: both write to /dev/null, and wait4 reports each
-// child's peak resident set. The file is written first and removed after.
-//   clean_memory_bench QUINTARA_CLEAN PATH [BYTES]
-#include "clean_bench_files.h"
-
+// Peak resident memory of the real quintara-clean process on a large file
+// (written beforehand by make_clean_inputs --large), side by side with cat on
+// the same file: both write to /dev/null, and wait4 reports each child's peak
+// resident set. That figure includes what the child shared with this process
+// before exec, which is why this program stays small and does not make the
+// file itself; cat's figure shows that floor. Removes the file at the end.
+//   clean_memory_bench QUINTARA_CLEAN PATH
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -59,19 +60,18 @@ Usage measure(std::vector<std::string> arguments)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: %s QUINTARA_CLEAN PATH [BYTES]\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s QUINTARA_CLEAN PATH\n", argv[0]);
         return 2;
     }
     const std::string path = argv[2];
-    const std::size_t bytes =
-        argc == 4 ? std::strtoull(argv[3], nullptr, 10) : std::size_t{2} << 30;
-    std::printf("Writing %.2f GiB of transcript-like Korean to %s\n",
-                static_cast<double>(bytes) / (1 << 30), path.c_str());
-    if (!write_large_transcript(path, bytes)) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
         std::perror(path.c_str());
         return 1;
     }
+    std::printf("%s: %.2f GiB\n", path.c_str(),
+                static_cast<double>(status.st_size) / (1 << 30));
     // cat first, so that both read the file from the page cache.
     const Usage cat = measure({"cat", path});
     const Usage clean = measure({argv[1], path});
