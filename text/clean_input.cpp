@@ -67,8 +67,7 @@ InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
     : options_(options)
     , out_(out)
 {
-    options_.chunk_bytes =
-        std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
+    options_.chunk_bytes = std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
 }
 
 bool InputCleaner::filter_chunk(std::string_view chunk)

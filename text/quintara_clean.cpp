@@ -118,8 +118,8 @@ bool clean_one(const std::string& name, clean::InputCleaner& cleaner, int& statu
                      std::strerror(result.error_number));
         break;
     case clean::InputStatus::invalid_utf8:
-        std::fprintf(stderr, "%s: %s: invalid UTF-8 at byte offset %zu\n", PROGRAM,
-                     shown.c_str(), result.offset);
+        std::fprintf(stderr, "%s: %s: invalid UTF-8 at byte offset %zu\n", PROGRAM, shown.c_str(),
+                     result.offset);
         break;
     case clean::InputStatus::output_failed:
         std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM,
@@ -179,9 +179,8 @@ int main(int argc, char** argv)
     if (const char* chunk = std::getenv(CHUNK_VARIABLE)) {
         const auto parsed = parse_decimal(chunk, clean::MIN_CHUNK_BYTES, clean::MAX_CHUNK_BYTES);
         if (!parsed) {
-            std::fprintf(stderr, "%s: %s: '%s' is not a number of bytes from %zu to %zu\n",
-                         PROGRAM, CHUNK_VARIABLE, chunk, clean::MIN_CHUNK_BYTES,
-                         clean::MAX_CHUNK_BYTES);
+            std::fprintf(stderr, "%s: %s: '%s' is not a number of bytes from %zu to %zu\n", PROGRAM,
+                         CHUNK_VARIABLE, chunk, clean::MIN_CHUNK_BYTES, clean::MAX_CHUNK_BYTES);
             return EXIT_USAGE;
         }
         options.chunk_bytes = static_cast<std::size_t>(*parsed);

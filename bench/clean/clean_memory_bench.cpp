@@ -45,8 +45,7 @@ Usage measure(std::vector<std::string> arguments)
     int status = 0;
     rusage resources{};
     wait4(pid, &status, 0, &resources);
-    usage.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    usage.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 #ifdef __APPLE__
     usage.peak_mib = static_cast<double>(resources.ru_maxrss) / (1024.0 * 1024.0); // bytes
 #else
@@ -70,8 +69,7 @@ int main(int argc, char** argv)
         std::perror(path.c_str());
         return 1;
     }
-    std::printf("%s: %.2f GiB\n", path.c_str(),
-                static_cast<double>(status.st_size) / (1 << 30));
+    std::printf("%s: %.2f GiB\n", path.c_str(), static_cast<double>(status.st_size) / (1 << 30));
     // cat first, so that both read the file from the page cache.
     const Usage cat = measure({"cat", path});
     const Usage clean = measure({argv[1], path});

@@ -39,8 +39,8 @@ pcre2_code* compiled(const std::string& pattern)
 {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                     pattern.size(), PCRE2_UTF, &error, &offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF, &error, &offset, nullptr);
     if (code == nullptr)
         fail("cannot compile " + pattern + ": " + pcre2_message(error));
     if (pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0)
@@ -55,10 +55,10 @@ void substitute(pcre2_code* code, const std::string& in, std::string& out, uint3
     out.resize(in.size() + 1);
     PCRE2_SIZE length = out.size();
     static const PCRE2_UCHAR replacement[] = "$2";
-    const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(in.data()), in.size(), 0,
-                                    PCRE2_SUBSTITUTE_GLOBAL | options, nullptr, context,
-                                    replacement, 2, reinterpret_cast<PCRE2_UCHAR*>(out.data()),
-                                    &length);
+    const int rc =
+        pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(in.data()), in.size(), 0,
+                         PCRE2_SUBSTITUTE_GLOBAL | options, nullptr, context, replacement, 2,
+                         reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
     if (rc < 0)
         fail(pcre2_message(rc));
     out.resize(length);
@@ -87,8 +87,7 @@ int main(int argc, char** argv)
     ::close(fd);
 
     pcre2_code* spaced = compiled("(([" + SYLLABLES + "]+)[" + WHITESPACE + "]*)\\2(?:[" +
-                                  WHITESPACE + "]*\\2){" + std::to_string(min_repeats - 1) +
-                                  ",}");
+                                  WHITESPACE + "]*\\2){" + std::to_string(min_repeats - 1) + ",}");
     pcre2_code* adjacent = compiled("(([" + SYLLABLES + "]{2,}))\\2{1,}");
     pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 64 * 1024 * 1024, nullptr);
     pcre2_match_context* context = pcre2_match_context_create(nullptr);

@@ -46,9 +46,9 @@ std::string utf8(char32_t c)
 }
 
 // Code points at the edges of each length and of the excluded ranges.
-const std::vector<char32_t> EDGE_CODE_POINTS = {
-    0x00,   0x41,   0x7F,    0x80,    0x7FF,   0x800,   0xD7FF,  0xE000,  0xFFFD,
-    0xFFFF, 0xAC00, 0xD7AF,  0x3000,  0x10000, 0x1F600, 0xFFFFF, 0x10FFFF};
+const std::vector<char32_t> EDGE_CODE_POINTS = {0x00,   0x41,    0x7F,    0x80,    0x7FF,   0x800,
+                                                0xD7FF, 0xE000,  0xFFFD,  0xFFFF,  0xAC00,  0xD7AF,
+                                                0x3000, 0x10000, 0x1F600, 0xFFFFF, 0x10FFFF};
 
 std::string random_valid_text(std::mt19937& rng, std::size_t code_points)
 {
@@ -124,7 +124,9 @@ void TestCleanParts::invalid_offset_data()
     QTest::newRow("stray continuation") << QByteArray("a\x80") << 1;
     QTest::newRow("stray continuation after a sequence") << QByteArray("한\x80") << 3;
     QTest::newRow("truncated at the end") << QByteArray("하하하\xED\x95") << 9;
-    QTest::newRow("truncated before ASCII") << QByteArray("\xE1\x80" "a") << 0;
+    QTest::newRow("truncated before ASCII") << QByteArray("\xE1\x80"
+                                                          "a")
+                                            << 0;
     QTest::newRow("truncated 4 bytes") << QByteArray("ab\xF0\x90\x80") << 2;
     QTest::newRow("lone lead at the end") << QByteArray("\xC3") << 0;
 }
@@ -135,7 +137,8 @@ void TestCleanParts::invalid_offset()
     QFETCH(int, offset);
     // Also behind a valid prefix that takes the bad bytes across simdjson's
     // 64-byte blocks.
-    for (const std::string& prefix : {std::string(), std::string(61, 'x'), utf8(0xAC00) + std::string(62, ' ')}) {
+    for (const std::string& prefix :
+         {std::string(), std::string(61, 'x'), utf8(0xAC00) + std::string(62, ' ')}) {
         const std::string text = prefix + bytes.toStdString();
         const std::optional<std::size_t> found = clean::first_invalid_utf8_offset(text);
         if (offset < 0)
@@ -158,7 +161,8 @@ void TestCleanParts::invalid_offset_on_random_mutations()
                 bytes[at] = static_cast<char>(rng());
                 break;
             case 1:
-                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(rng()));
+                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             static_cast<char>(rng()));
                 break;
             case 2:
                 bytes.erase(at, 1);
@@ -185,8 +189,10 @@ void TestCleanParts::completable_prefix_on_valid_text()
         const std::string text = random_valid_text(rng, 1 + rng() % 40);
         const std::vector<std::size_t> starts = boundaries(text);
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-            const std::size_t expected = *std::prev(std::upper_bound(starts.begin(), starts.end(), cut));
-            QCOMPARE(clean::completable_prefix_length(std::string_view(text).substr(0, cut)), expected);
+            const std::size_t expected =
+                *std::prev(std::upper_bound(starts.begin(), starts.end(), cut));
+            QCOMPARE(clean::completable_prefix_length(std::string_view(text).substr(0, cut)),
+                     expected);
         }
     }
 }
@@ -243,7 +249,8 @@ void TestCleanParts::last_cut_data()
     QTest::newRow("compatibility jamo") << QByteArray("ㅋ하하") << 0 << 3;
     QTest::newRow("just past the syllables") << QByteArray("하\uD7B0하") << 0 << 6;
     QTest::newRow("four bytes") << QByteArray("😀하 ") << 0 << 4;
-    QTest::newRow("a cut code point cut short does not count") << QByteArray("a하\xF0\x9F\x98") << 0 << 1;
+    QTest::newRow("a cut code point cut short does not count")
+        << QByteArray("a하\xF0\x9F\x98") << 0 << 1;
     QTest::newRow("bytes known to hold none are not looked at") << QByteArray("a.하") << 2 << 0;
     QTest::newRow("the byte at the known end is looked at") << QByteArray("a.하") << 1 << 2;
 }

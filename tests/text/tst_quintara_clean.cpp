@@ -37,8 +37,8 @@ struct Run {
 
 struct Call {
     QStringList arguments;
-    QByteArray input;       // written to a pipe on standard input
-    QString input_file;     // or this file as standard input
+    QByteArray input;          // written to a pipe on standard input
+    QString input_file;        // or this file as standard input
     qsizetype chunk_bytes = 0; // 0: the default
 };
 
@@ -76,12 +76,11 @@ Run clean(const QStringList& arguments, const QByteArray& input = {})
 QByteArray text_to_cut(std::uint32_t seed, int words)
 {
     static const char* const syllables[] = {"하", "안", "녕", "네", "대", "박"};
-    static const char* const whitespace[] = {" ",      "  ",     "\n",     "\r\n",   "\t",
-                                             "\x1C",   "\u0085", "\u00A0", "\u1680", "\u2000",
-                                             "\u200A", "\u2028", "\u2029", "\u202F", "\u205F",
-                                             "\u3000"};
+    static const char* const whitespace[] = {
+        " ",      "  ",     "\n",     "\r\n",   "\t",     "\x1C",   "\u0085", "\u00A0",
+        "\u1680", "\u2000", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
     static const char* const cut_points[] = {".",      ",",      "a",      "7",      "é",
-                                             "ㅋ",     "😀",     "\u200B", "\uFEFF", "\uABFF",
+                                             "ㅋ",     "😀",      "\u200B", "\uFEFF", "\uABFF",
                                              "\uD7B0", "\u2060", "\u180E"};
     std::mt19937 rng(seed);
     const auto pick = [&](const auto& list) {
@@ -167,8 +166,8 @@ void TestQuintaraClean::standard_input_data()
     QTest::newRow("no arguments") << QStringList() << example << example_2;
     QTest::newRow("dash") << QStringList{"-"} << example << example_2;
     QTest::newRow("--min-repeats 3") << QStringList{"--min-repeats", "3"} << example << example_3;
-    QTest::newRow("--min-repeats 0002") << QStringList{"--min-repeats", "0002"} << example
-                                        << example_2;
+    QTest::newRow("--min-repeats 0002")
+        << QStringList{"--min-repeats", "0002"} << example << example_2;
     QTest::newRow("--min-repeats=000000000003")
         << QStringList{"--min-repeats=000000000003"} << example << example_3;
     QTest::newRow("--min-repeats 2147483647 with leading zeros")
@@ -214,8 +213,8 @@ void TestQuintaraClean::invalid_utf8_is_skipped_and_reported_data()
     QTest::newRow("stray byte") << QByteArray("안녕 \xFF 안녕") << qsizetype(7) << qsizetype(0);
     QTest::newRow("truncated at the end")
         << QByteArray("하하하\xED\x95") << qsizetype(9) << qsizetype(0);
-    QTest::newRow("encoded surrogate first") << QByteArray("\xED\xA0\x80") << qsizetype(0)
-                                             << qsizetype(0);
+    QTest::newRow("encoded surrogate first")
+        << QByteArray("\xED\xA0\x80") << qsizetype(0) << qsizetype(0);
     // Valid text over many chunks, then a bad sequence: nothing of the file
     // is written although its first chunks were valid.
     const QByteArray valid = text_to_cut(1, 2000);
@@ -226,8 +225,7 @@ void TestQuintaraClean::invalid_utf8_is_skipped_and_reported_data()
         --edge;
     for (const qsizetype chunk : {qsizetype(4), qsizetype(7), qsizetype(4096), qsizetype(0)}) {
         const QByteArray size = "in chunks of " + QByteArray::number(chunk);
-        QTest::newRow("overlong in a later chunk, " + size)
-            << valid + "\xC1\xBF 하" << at << chunk;
+        QTest::newRow("overlong in a later chunk, " + size) << valid + "\xC1\xBF 하" << at << chunk;
         QTest::newRow("truncated at the end, " + size) << valid + "\xF0\x9F\x98" << at << chunk;
         QTest::newRow("surrogate near a page's edge, " + size)
             << valid.left(edge) + "\xED\xB0\x80" + valid << edge << chunk;
@@ -289,24 +287,24 @@ void TestQuintaraClean::bad_usage_data()
                               << QByteArray("'-3'");
     QTest::newRow("plus sign") << QStringList{"--min-repeats=+3"} << QByteArray()
                                << QByteArray("'+3'");
-    QTest::newRow("one above the range") << QStringList{"--min-repeats", "2147483648"}
-                                         << QByteArray() << QByteArray("'2147483648'");
+    QTest::newRow("one above the range")
+        << QStringList{"--min-repeats", "2147483648"} << QByteArray() << QByteArray("'2147483648'");
     QTest::newRow("far above the range")
         << QStringList{"--min-repeats", "000099999999999999999999"} << QByteArray()
         << QByteArray("'000099999999999999999999'");
-    QTest::newRow("trailing junk") << QStringList{"--min-repeats", "3x"} << QByteArray()
-                                   << QByteArray("'3x'");
-    QTest::newRow("leading space") << QStringList{"--min-repeats", " 3"} << QByteArray()
-                                   << QByteArray("' 3'");
+    QTest::newRow("trailing junk")
+        << QStringList{"--min-repeats", "3x"} << QByteArray() << QByteArray("'3x'");
+    QTest::newRow("leading space")
+        << QStringList{"--min-repeats", " 3"} << QByteArray() << QByteArray("' 3'");
     QTest::newRow("empty") << QStringList{"--min-repeats="} << QByteArray() << QByteArray("''");
     QTest::newRow("missing value") << QStringList{"--min-repeats"} << QByteArray()
                                    << QByteArray("--min-repeats needs a value");
-    QTest::newRow("unknown option") << QStringList{"--repeats", "3"} << QByteArray()
-                                    << QByteArray("'--repeats'");
-    QTest::newRow("chunk size too small") << QStringList() << QByteArray("3")
-                                          << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '3'");
-    QTest::newRow("chunk size not a number") << QStringList() << QByteArray("1k")
-                                             << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '1k'");
+    QTest::newRow("unknown option")
+        << QStringList{"--repeats", "3"} << QByteArray() << QByteArray("'--repeats'");
+    QTest::newRow("chunk size too small")
+        << QStringList() << QByteArray("3") << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '3'");
+    QTest::newRow("chunk size not a number")
+        << QStringList() << QByteArray("1k") << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '1k'");
 }
 
 void TestQuintaraClean::bad_usage()
@@ -441,8 +439,8 @@ void TestQuintaraClean::failed_write_of_standard_output()
     posix_spawnattr_setsigdefault(&attributes, &default_signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, &attributes,
-                                    argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_fd);
