@@ -4,11 +4,12 @@
 // Both passes of the filter match only Hangul syllables (U+AC00 to U+D7AF)
 // and, in the first pass, whitespace between occurrences. A code point in
 // neither class (a "cut point": punctuation, digits, Latin letters, but not
-// line breaks, which are whitespace) is therefore inside no match of either pass and survives the
-// first pass in place, so no match of the second pass crosses it either. Text cut right after a cut
-// point filters piece by piece to the same bytes as whole. For example "네 네 네. 하하하" may be
-// cut after "." into "네 네 네." and " 하하하", which give "네." and " 하", together the result for
-// the whole line.
+// line breaks, which are whitespace) is therefore inside no match of either
+// pass and survives the first pass in place, so no match of the second pass
+// crosses it either. Text cut right after a cut point filters piece by piece
+// to the same bytes as whole. For example "네 네 네. 하하하" may be cut after
+// "." into "네 네 네." and " 하하하", which give "네." and " 하", together the
+// result for the whole line.
 //
 // tst_clean_parts checks the classes against the filter's own behaviour for
 // every code point; tst_quintara_clean checks that files cut at many places

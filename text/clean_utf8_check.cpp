@@ -6,8 +6,6 @@
 // later bytes are 80..BF. C0, C1 and F5..FF never occur.
 #include "clean_utf8_check.h"
 
-#include <cstdint>
-#include <cstring>
 #include <simdjson.h>
 
 namespace clean {
@@ -49,15 +47,6 @@ std::optional<std::size_t> first_invalid_utf8_offset(std::string_view bytes)
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
         const unsigned char lead = s[i];
         const std::size_t length = sequence_length(lead);
         if (length == 0 || i + length > n)

@@ -404,6 +404,8 @@ void TestQuintaraClean::failed_write_of_standard_output()
         ::close(ends[0]);
         out_fd = ends[1];
     } else {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("this system has no /dev/full");
         out_fd = ::open("/dev/full", O_WRONLY);
         QVERIFY(out_fd >= 0);
     }
