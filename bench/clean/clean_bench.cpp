@@ -1,0 +1,183 @@
+// Whole-process benchmark of quintara-clean: `quintara-clean FILE > /dev/null`
+// side by side with `cat FILE > /dev/null` and with the PCRE2-JIT peer program
+// on the same file, in interleaved rounds, medians reported. Before timing,
+// checks that the peer's output equals quintara-clean's. Then, in this
+// process, times the two parts of quintara-clean's work that are not reading
+// and writing: simdjson's validation of the whole file and the filter over
+// the file in the tool's chunks, so that the share of the filter shows.
+//   clean_bench QUINTARA_CLEAN PCRE2_PEER INPUT_DIR [ROUNDS]
+#include "clean_chunk_cut.h"
+#include "clean_input.h"
+#include "clean_utf8_check.h"
+#include "hangul_repeat_utf8.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Program {
+    std::string label;
+    std::vector<std::string> arguments;
+};
+
+// Runs `arguments` with standard output to `out_path`; the wall time in ms,
+// or a negative number when the program failed.
+double run(const std::vector<std::string>& arguments, const std::string& out_path)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Work> double median_ms(int rounds, Work work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const Clock::time_point start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return median(times);
+}
+
+// The filter over `text` in the chunks quintara-clean hands it.
+std::size_t filter_in_chunks(std::string_view text, std::vector<std::string_view>& pieces)
+{
+    std::size_t out = 0;
+    while (!text.empty()) {
+        std::size_t cut = text.size();
+        if (text.size() > clean::DEFAULT_CHUNK_BYTES) {
+            cut = clean::last_cut(text.substr(0, clean::DEFAULT_CHUNK_BYTES));
+            if (cut == 0)
+                cut = text.size();
+        }
+        pieces.clear();
+        hangul::collapse_korean_repeats_utf8(text.substr(0, cut), 2, pieces);
+        for (const std::string_view piece : pieces)
+            out += piece.size();
+        text.remove_prefix(cut);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: %s QUINTARA_CLEAN PCRE2_PEER INPUT_DIR [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const std::string clean_path = argv[1];
+    const std::string peer_path = argv[2];
+    const std::string dir = argv[3];
+    const int rounds = argc == 5 ? std::atoi(argv[4]) : 41;
+    const std::string scratch = dir + "/clean_bench_output";
+
+    struct Input {
+        std::string label;
+        std::string file;
+    };
+    const std::vector<Input> inputs = {{"transcript-like Korean", "transcript_korean.txt"},
+                                       {"Latin text", "latin.txt"}};
+
+    std::printf("%d interleaved rounds; medians in ms\n\n", rounds);
+    std::printf("| input | size | cat | quintara-clean | PCRE2-JIT peer | quintara-clean / cat "
+                "| peer / quintara-clean | validation alone | filter alone |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    bool all_equal = true;
+    for (const Input& input : inputs) {
+        const std::string path = dir + "/" + input.file;
+        const std::string text = contents(path);
+
+        // The peer must give the same bytes.
+        const double ours_ok = run({clean_path, path}, scratch);
+        const std::string ours = contents(scratch);
+        const double peer_ok = run({peer_path, path}, scratch);
+        const std::string peer = contents(scratch);
+        std::remove(scratch.c_str());
+        if (ours_ok < 0 || peer_ok < 0 || ours != peer) {
+            std::fprintf(stderr, "%s: quintara-clean and the peer differ (%zu and %zu bytes)\n",
+                         input.label.c_str(), ours.size(), peer.size());
+            all_equal = false;
+            continue;
+        }
+
+        const std::vector<Program> programs = {{"cat", {"cat", path}},
+                                               {"quintara-clean", {clean_path, path}},
+                                               {"peer", {peer_path, path}}};
+        std::vector<std::vector<double>> times(programs.size());
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t k = 0; k < programs.size(); ++k) {
+                const std::size_t which = (k + static_cast<std::size_t>(round)) % programs.size();
+                const double ms = run(programs[which].arguments, "/dev/null");
+                if (ms < 0) {
+                    std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
+                    return 1;
+                }
+                times[which].push_back(ms);
+            }
+        }
+        const double cat_ms = median(times[0]);
+        const double clean_ms = median(times[1]);
+        const double peer_ms = median(times[2]);
+
+        std::vector<std::string_view> pieces;
+        std::size_t kept = 0;
+        const double validate_ms = median_ms(rounds, [&] {
+            if (!clean::is_valid_utf8(text))
+                std::abort();
+        });
+        const double filter_ms = median_ms(rounds, [&] { kept = filter_in_chunks(text, pieces); });
+        if (kept != ours.size())
+            std::fprintf(stderr, "%s: the filter alone kept %zu bytes\n", input.label.c_str(),
+                         kept);
+
+        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f |\n",
+                    input.label.c_str(), static_cast<double>(text.size()) / 1e6, cat_ms, clean_ms,
+                    peer_ms, clean_ms / cat_ms, peer_ms / clean_ms, validate_ms, filter_ms);
+    }
+    std::printf("\nThe peer's output equals quintara-clean's: %s\n", all_equal ? "yes" : "NO");
+    return all_equal ? 0 : 1;
+}

@@ -1,0 +1,211 @@
+// The two passes over a mapped regular file and the one read of a stream;
+// see clean_input.h for the plan and its memory bound.
+#include "clean_input.h"
+
+#include "clean_chunk_cut.h"
+#include "clean_utf8_check.h"
+#include "hangul_repeat_utf8.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace clean {
+
+namespace {
+
+// A read-only mapping of bytes [offset, offset + length) of a file; the
+// offset need not fall on a page.
+class MappedWindow {
+public:
+    MappedWindow(int fd, off_t offset, std::size_t length)
+    {
+        static const auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+        const off_t base = offset - offset % page;
+        skip_ = static_cast<std::size_t>(offset - base);
+        length_ = skip_ + length;
+        void* map = ::mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, fd, base);
+        if (map == MAP_FAILED) {
+            error_ = errno;
+            return;
+        }
+        map_ = static_cast<char*>(map);
+    }
+    ~MappedWindow()
+    {
+        if (map_ != nullptr)
+            ::munmap(map_, length_);
+    }
+    MappedWindow(const MappedWindow&) = delete;
+    MappedWindow& operator=(const MappedWindow&) = delete;
+
+    // 0 when the mapping exists, else why it does not.
+    int error() const { return error_; }
+    std::string_view bytes() const { return {map_ + skip_, length_ - skip_}; }
+
+private:
+    char* map_ = nullptr;
+    std::size_t skip_ = 0;
+    std::size_t length_ = 0;
+    int error_ = 0;
+};
+
+// Bytes at the end of a window that may belong to a code point cut short by
+// it; the window before them holds no cut point once last_cut found none.
+std::size_t known_uncut(std::size_t searched)
+{
+    return searched > 3 ? searched - 3 : 0;
+}
+
+} // namespace
+
+InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
+    : options_(options)
+    , out_(out)
+{
+    options_.chunk_bytes = std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
+}
+
+bool InputCleaner::filter_chunk(std::string_view chunk)
+{
+    // The pieces may point into the filter's own buffer, which its next call
+    // reuses, or into the chunk: they are written before either changes.
+    pieces_.clear();
+    hangul::collapse_korean_repeats_utf8(chunk, options_.min_repeats, pieces_);
+    for (const std::string_view piece : pieces_) {
+        if (!out_.add(piece))
+            return false;
+    }
+    return out_.flush();
+}
+
+bool InputCleaner::filter_held_text(std::string_view text)
+{
+    std::size_t window = options_.chunk_bytes;
+    std::size_t searched = 0;
+    while (!text.empty()) {
+        if (text.size() <= window)
+            return filter_chunk(text);
+        const std::size_t cut = last_cut(text.substr(0, window), searched);
+        if (cut == 0) {
+            // One stretch of Hangul and whitespace fills the window.
+            searched = known_uncut(window);
+            window *= 2;
+            continue;
+        }
+        if (!filter_chunk(text.substr(0, cut)))
+            return false;
+        text.remove_prefix(cut);
+        window = options_.chunk_bytes;
+        searched = 0;
+    }
+    return true;
+}
+
+InputResult InputCleaner::clean(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return {InputStatus::unreadable, errno, 0};
+    if (S_ISREG(status.st_mode)) {
+        const off_t start = ::lseek(fd, 0, SEEK_CUR);
+        // A file whose size says nothing (as in /proc) is read as a stream.
+        if (start >= 0 && start < status.st_size)
+            return clean_mapped_file(fd, start, status.st_size);
+    }
+    return clean_stream(fd);
+}
+
+InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long end)
+{
+    const auto window_at = [&](long long position, std::size_t window) {
+        return static_cast<std::size_t>(std::min<long long>(end - position, window));
+    };
+
+    // First pass: validate. A window that ends inside a sequence leaves its
+    // last bytes (three at most) to the next.
+    for (long long position = start; position < end;) {
+        const MappedWindow map(fd, position, window_at(position, options_.chunk_bytes));
+        if (map.error() != 0) {
+            // Not every file can be mapped; read it as a stream instead.
+            if (position == start)
+                return clean_stream(fd);
+            return {InputStatus::unreadable, map.error(), 0};
+        }
+        const std::string_view window = map.bytes();
+        const bool at_end = position + static_cast<long long>(window.size()) == end;
+        const std::string_view checked =
+            window.substr(0, at_end ? window.size() : completable_prefix_length(window));
+        if (!is_valid_utf8(checked)) {
+            return {InputStatus::invalid_utf8, 0,
+                    static_cast<std::size_t>(position - start) +
+                        first_invalid_utf8_offset(checked).value_or(checked.size())};
+        }
+        position += static_cast<long long>(checked.size());
+    }
+
+    // Second pass: filter each window up to its last cut point, and start
+    // the next window there. A window without a cut point is mapped again,
+    // twice as long.
+    std::size_t window_bytes = options_.chunk_bytes;
+    std::size_t searched = 0;
+    for (long long position = start; position < end;) {
+        const MappedWindow map(fd, position, window_at(position, window_bytes));
+        if (map.error() != 0)
+            return {InputStatus::unreadable, map.error(), 0};
+        const std::string_view window = map.bytes();
+        const bool at_end = position + static_cast<long long>(window.size()) == end;
+        const std::size_t cut = at_end ? window.size() : last_cut(window, searched);
+        if (cut == 0) {
+            searched = known_uncut(window.size());
+            window_bytes *= 2;
+            continue;
+        }
+        if (!filter_chunk(window.substr(0, cut)))
+            return {InputStatus::output_failed, out_.error(), 0};
+        position += static_cast<long long>(cut);
+        window_bytes = options_.chunk_bytes;
+        searched = 0;
+    }
+    // The mapping read nothing through the descriptor: move its position on
+    // as a read would have, for whoever shares it.
+    ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
+    return {};
+}
+
+InputResult InputCleaner::clean_stream(int fd)
+{
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == capacity_) {
+            // Not std::vector: its resize would write every byte once first.
+            const std::size_t capacity = std::max(capacity_ * 2, options_.chunk_bytes);
+            std::unique_ptr<char[]> bigger(new char[capacity]);
+            if (filled > 0)
+                std::memcpy(bigger.get(), buffer_.get(), filled);
+            buffer_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        const ssize_t got = ::read(fd, buffer_.get() + filled, capacity_ - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return {InputStatus::unreadable, errno, 0};
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    const std::string_view text(buffer_.get(), filled);
+    if (!is_valid_utf8(text))
+        return {InputStatus::invalid_utf8, 0, first_invalid_utf8_offset(text).value_or(filled)};
+    if (!filter_held_text(text))
+        return {InputStatus::output_failed, out_.error(), 0};
+    return {};
+}
+
+} // namespace clean
