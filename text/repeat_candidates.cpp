@@ -1,48 +1,195 @@
-// Candidate flags. The vector code compares each of 64 positions with the
-// code units 1 (or 2) to DISTANCE ahead, and finds where the range of a
-// possible second occurrence ends: at the first code unit that is neither a
-// syllable nor whitespace, or a syllable after whitespace (the start of the
-// next stretch), in the first pass; at the first non-syllable in the second.
+// Candidate flags, by the exact rule and by vector code for UTF-16 and UTF-8.
 #include "repeat_candidates.h"
 
 #include "hangul_classes.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "vector_lanes.h"
 
 namespace hangul {
 
 namespace {
 
-// Code units read around a block by the vector code.
 constexpr std::size_t BLOCK = 64;
-constexpr std::size_t AHEAD = 16;
 
-inline bool breaks_range(std::u16string_view s, std::size_t x, bool spaced)
+using lanes::bits;
+using lanes::load;
+using lanes::M16;
+using lanes::M8;
+using lanes::U16;
+using lanes::U8;
+
+// --- UTF-16 --------------------------------------------------------------
+
+constexpr std::size_t UTF16_AHEAD = 16;
+
+inline M16 syllable_units(U16 v)
 {
-    if (x >= s.size())
-        return true;
-    const char16_t c = s[x];
-    if (!spaced)
-        return !is_syllable(c);
-    if (is_syllable(c))
-        return is_separator_space(s[x - 1]);
-    return !is_separator_space(c);
+    return (v - static_cast<std::uint16_t>(SYLLABLE_FIRST)) <=
+           static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
+}
+
+// U+0000 to U+0020, U+0085, U+00A0 and U+1680 to U+3000: the whitespace class
+// and some more, no syllables among them.
+inline M16 loose_space_units(U16 v)
+{
+    return (v <= std::uint16_t{0x20}) |
+           ((v - std::uint16_t{0x1680}) <= std::uint16_t{0x3000 - 0x1680}) |
+           (v == std::uint16_t{0x85}) | (v == std::uint16_t{0xA0});
+}
+
+template <typename Classify>
+inline std::uint64_t unit_bits(const char16_t* at, Classify classify)
+{
+    return bits(classify(load<U16>(at)), classify(load<U16>(at + 8)));
+}
+
+// Needs x > 0 and x + 64 + UTF16_AHEAD + UTF16_DISTANCE <= size.
+std::uint64_t utf16_block(const char16_t* s, std::size_t x)
+{
+    constexpr std::size_t DISTANCE = RepeatCandidates::UTF16_DISTANCE;
+    std::uint64_t syllable_low = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16)
+        syllable_low |= unit_bits(s + x + g, syllable_units) << g;
+    if (syllable_low == 0)
+        return 0;
+    const std::uint64_t syllable_high = unit_bits(s + x + BLOCK, syllable_units);
+    std::uint64_t space_low = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16)
+        space_low |= unit_bits(s + x + g, loose_space_units) << g;
+    const std::uint64_t space_high = unit_bits(s + x + BLOCK, loose_space_units);
+    std::uint64_t equal_bits = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16) {
+        const U16 a = load<U16>(s + x + g);
+        const U16 b = load<U16>(s + x + g + 8);
+        M16 ea = {};
+        M16 eb = {};
+        for (std::size_t d = 1; d <= DISTANCE; ++d) {
+            ea |= a == load<U16>(s + x + g + d);
+            eb |= b == load<U16>(s + x + g + 8 + d);
+        }
+        equal_bits |= std::uint64_t{bits(ea, eb)} << g;
+    }
+    // Ends of ranges: a code unit of neither class, or a syllable after
+    // whitespace.
+    const std::uint64_t before = is_separator_space(s[x - 1]) ? 1 : 0;
+    const std::uint64_t after_space_low = (space_low << 1) | before;
+    const std::uint64_t after_space_high = (space_high << 1) | (space_low >> 63);
+    const std::uint64_t ends_low = ~(syllable_low | space_low) | (syllable_low & after_space_low);
+    const std::uint64_t ends_high =
+        ~(syllable_high | space_high) | (syllable_high & after_space_high);
+    std::uint64_t ended = 0;
+    for (std::size_t d = 1; d <= DISTANCE; ++d)
+        ended |= (ends_low >> d) | (ends_high << (BLOCK - d));
+    return syllable_low & (equal_bits | ~ended);
+}
+
+// --- UTF-8 ---------------------------------------------------------------
+
+using Wide = unsigned __int128;
+
+// Bytes read by the vector code: 128 classified, of which 64 + 24 matter.
+constexpr std::size_t UTF8_SPAN = 128;
+
+template <typename Classify> inline Wide byte_bits(const unsigned char* at, Classify classify)
+{
+    Wide out = 0;
+    for (std::size_t g = 0; g < UTF8_SPAN; g += 16)
+        out |= Wide{bits(classify(load<U8>(at + g)))} << g;
+    return out;
+}
+
+inline M8 lead_bytes(U8 v)
+{
+    return (v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
+}
+inline M8 trail_bytes(U8 v)
+{
+    return (v - std::uint8_t{0x80}) <= std::uint8_t{0x3F};
+}
+inline M8 ascii_space_bytes(U8 v)
+{
+    return ((v - std::uint8_t{0x09}) <= std::uint8_t{0x0D - 0x09}) |
+           ((v - std::uint8_t{0x1C}) <= std::uint8_t{0x20 - 0x1C});
+}
+// Leads of every code point that might be whitespace beyond ASCII.
+inline M8 loose_space_leads(U8 v)
+{
+    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
+}
+
+inline bool is_ascii_space(unsigned char b)
+{
+    return b < 0x80 && is_separator_space(b);
+}
+
+// Needs x > 0 and x + 128 <= size.
+std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
+{
+    constexpr std::size_t DISTANCE = RepeatCandidates::UTF8_DISTANCE;
+    const Wide leads = byte_bits(s + x, lead_bytes);
+    if (static_cast<std::uint64_t>(leads) == 0)
+        return 0;
+    const Wide trails = byte_bits(s + x, trail_bytes);
+    const Wide ascii_spaces = byte_bits(s + x, ascii_space_bytes);
+    const Wide loose_spaces = byte_bits(s + x, loose_space_leads);
+    const Wide after_ascii_space = (ascii_spaces << 1) | (is_ascii_space(s[x - 1]) ? 1 : 0);
+    const Wide ends = (~trails & ~(leads | ascii_spaces | loose_spaces)) | (leads & after_ascii_space);
+    // An end at p + 1 .. p + DISTANCE, by doubling.
+    const Wide e1 = ends >> 1;
+    const Wide e2 = e1 | (e1 >> 1);
+    const Wide e4 = e2 | (e2 >> 2);
+    const Wide e8 = e4 | (e4 >> 4);
+    const Wide e16 = e8 | (e8 >> 8);
+    const Wide ended = e16 | (e8 >> 16);
+    // The three bytes at p equal to the three at p + d, for d = 3 .. 24.
+    std::uint64_t equal_bits = 0;
+    for (std::size_t d = 3; d <= DISTANCE; ++d) {
+        Wide same = 0;
+        for (std::size_t g = 0; g < BLOCK + 16; g += 16)
+            same |= Wide{bits(load<U8>(s + x + g) == load<U8>(s + x + g + d))} << g;
+        equal_bits |= static_cast<std::uint64_t>(same & (same >> 1) & (same >> 2));
+    }
+    return static_cast<std::uint64_t>(leads) & (equal_bits | ~static_cast<std::uint64_t>(ended));
 }
 
 } // namespace
 
+// --- The exact rule --------------------------------------------------------
+
+// x ends the range of a position before it: x is past the text, or starts
+// a code point of neither class, or a syllable right after whitespace.
+bool RepeatCandidates::ends_range(std::size_t x) const
+{
+    if (x >= text_.size())
+        return true;
+    std::size_t length = 0;
+    if (!text_.is_utf8()) {
+        const char16_t c = text_.utf16_data()[x];
+        if (is_syllable(c))
+            return is_separator_space(text_.utf16_data()[x - 1]);
+        return !is_separator_space(c);
+    }
+    const unsigned char* s = text_.utf8_data();
+    if ((s[x] & 0xC0) == 0x80)
+        return false;
+    if (!text_.syllable_at(x))
+        return !text_.whitespace_at(x, length);
+    std::size_t y = x - 1;
+    while (y > 0 && (s[y] & 0xC0) == 0x80)
+        --y;
+    return text_.whitespace_at(y, length) && y + length == x;
+}
+
 bool RepeatCandidates::flagged(std::size_t p) const
 {
-    const std::u16string_view s = text_;
-    if (!is_syllable(s[p]))
+    if (!text_.syllable_at(p))
         return false;
-    for (std::size_t d = spaced_ ? 1 : 2; d <= DISTANCE; ++d)
-        if (p + d < s.size() && s[p + d] == s[p])
+    const std::size_t distance = text_.is_utf8() ? UTF8_DISTANCE : UTF16_DISTANCE;
+    const char16_t first = text_.code_at(p);
+    for (std::size_t d = 1; d <= distance; ++d)
+        if (text_.syllable_at(p + d) && text_.code_at(p + d) == first)
             return true;
-    for (std::size_t d = 1; d <= DISTANCE; ++d)
-        if (breaks_range(s, p + d, spaced_))
+    for (std::size_t d = 1; d <= distance; ++d)
+        if (ends_range(p + d))
             return false;
     return true;
 }
@@ -56,137 +203,35 @@ std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
     return bits;
 }
 
-#if defined(__SSE2__)
-
-namespace {
-
-inline __m128i load(const char16_t* at)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-// Lanes whose unsigned value lies in [low, low + span].
-inline __m128i in_range(__m128i v, std::uint16_t low, std::uint16_t span)
-{
-    const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(low)));
-    // offset <= span, unsigned: saturating subtraction gives zero.
-    return _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(static_cast<short>(span))),
-                           _mm_setzero_si128());
-}
-
-inline __m128i equal(__m128i v, std::uint16_t value)
-{
-    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(value)));
-}
-
-inline __m128i syllables(__m128i v)
-{
-    return in_range(v, SYLLABLE_FIRST, SYLLABLE_LAST - SYLLABLE_FIRST);
-}
-
-// A superset of the whitespace class without syllables: U+0000 to U+0020,
-// U+0085, U+00A0 and U+1680 to U+3000. Taking more code units for
-// whitespace can only hide ends of ranges, never invent them, so flags stay
-// on the safe side.
-inline __m128i loose_spaces(__m128i v)
-{
-    const __m128i low =
-        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x20)), _mm_setzero_si128());
-    return _mm_or_si128(_mm_or_si128(low, in_range(v, 0x1680, 0x3000 - 0x1680)),
-                        _mm_or_si128(equal(v, 0x85), equal(v, 0xA0)));
-}
-
-// Sixteen lanes of two masks as sixteen bits.
-inline std::uint64_t bits_of(__m128i low, __m128i high)
-{
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-
-} // namespace
-
 std::uint64_t RepeatCandidates::block(std::size_t x) const
 {
-    const char16_t* s = text_.data();
-    if (x == 0 || x + BLOCK + AHEAD + DISTANCE > text_.size())
-        return block_scalar(x);
-    // Syllables and (loose) whitespace at x .. x + 79: low words x .. x + 63,
-    // high words the 16 after.
-    std::uint64_t syllable_low = 0;
-    for (std::size_t g = 0; g < BLOCK; g += 16)
-        syllable_low |= bits_of(syllables(load(s + x + g)), syllables(load(s + x + g + 8))) << g;
-    if (syllable_low == 0)
-        return 0;
-    const std::uint64_t syllable_high =
-        bits_of(syllables(load(s + x + BLOCK)), syllables(load(s + x + BLOCK + 8)));
-    std::uint64_t space_low = 0;
-    std::uint64_t space_high = 0;
-    if (spaced_) {
-        for (std::size_t g = 0; g < BLOCK + AHEAD; g += 16) {
-            const __m128i a = load(s + x + g);
-            const __m128i b = load(s + x + g + 8);
-            const std::uint64_t space = bits_of(loose_spaces(a), loose_spaces(b));
-            if (g < BLOCK)
-                space_low |= space << g;
-            else
-                space_high = space;
-        }
+    const std::size_t n = text_.size();
+    if (text_.is_utf8()) {
+        if (x > 0 && x + UTF8_SPAN <= n)
+            return utf8_block(text_.utf8_data(), x);
+    } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
+        return utf16_block(text_.utf16_data(), x);
     }
-    std::uint64_t equal_bits = 0;
-    for (std::size_t g = 0; g < BLOCK; g += 16) {
-        const __m128i a = load(s + x + g);
-        const __m128i b = load(s + x + g + 8);
-        __m128i ea = _mm_setzero_si128();
-        __m128i eb = _mm_setzero_si128();
-        for (std::size_t d = spaced_ ? 1 : 2; d <= DISTANCE; ++d) {
-            ea = _mm_or_si128(ea, _mm_cmpeq_epi16(a, load(s + x + g + d)));
-            eb = _mm_or_si128(eb, _mm_cmpeq_epi16(b, load(s + x + g + 8 + d)));
-        }
-        equal_bits |= bits_of(ea, eb) << g;
-    }
-    // Where the range of a second occurrence ends: a code unit of neither
-    // class, or a syllable after whitespace (first pass); a non-syllable
-    // (second pass).
-    std::uint64_t ends_low;
-    std::uint64_t ends_high;
-    if (spaced_) {
-        const std::uint64_t before = is_separator_space(s[x - 1]) ? 1 : 0;
-        const std::uint64_t after_space_low = (space_low << 1) | before;
-        const std::uint64_t after_space_high = (space_high << 1) | (space_low >> 63);
-        ends_low = ~(syllable_low | space_low) | (syllable_low & after_space_low);
-        ends_high = ~(syllable_high | space_high) | (syllable_high & after_space_high);
-    } else {
-        ends_low = ~syllable_low;
-        ends_high = ~syllable_high;
-    }
-    // A range end at p + 1 .. p + DISTANCE.
-    std::uint64_t ended = 0;
-    for (std::size_t d = 1; d <= DISTANCE; ++d)
-        ended |= (ends_low >> d) | (ends_high << (BLOCK - d));
-    return syllable_low & (equal_bits | ~ended);
-}
-
-#else
-
-std::uint64_t RepeatCandidates::block(std::size_t x) const
-{
     return block_scalar(x);
 }
-
-#endif
 
 std::size_t RepeatCandidates::next(std::size_t from)
 {
     const std::size_t n = text_.size();
     for (std::size_t x = from - from % BLOCK; x < n; x += BLOCK) {
         if (x != cached_at_) {
-            cached_bits_ = block(x);
+            cached_bits_ = vector_ ? block(x) : block_scalar(x);
             cached_at_ = x;
         }
         std::uint64_t bits = cached_bits_;
         if (x < from)
             bits &= ~std::uint64_t{0} << (from - x);
-        if (bits != 0)
-            return x + static_cast<std::size_t>(__builtin_ctzll(bits));
+        // The UTF-8 vector code flags every byte that may lead a syllable.
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t p = x + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (text_.syllable_at(p))
+                return p;
+        }
     }
     return n;
 }

@@ -1,0 +1,383 @@
+// The Hangul repeat filter's scan.
+//
+// Two passes
+// ----------
+// The filter is two passes of one scan. The first collapses min_repeats + 1
+// or more occurrences of a unit of one or more syllables, back to back or
+// with whitespace between them; the second, on the first one's result, two
+// or more back-to-back occurrences of a unit of two or more syllables. A
+// PassRules value says which: whitespace allowed or not, the minimum count,
+// the shortest unit. At each position p the scan asks which candidate unit,
+// from the longest, first reaches the minimum count there and where its last
+// occurrence ends (e); it keeps the unit once, cuts [p + unit, e) and goes
+// on at e, or at p + 1 when nothing starts at p.
+//
+// Worked example, 정말말말정말 with min_repeats 2. First pass: at 정 no unit
+// reaches three occurrences; at the first 말, 말 has three back to back, so
+// 말말 after it is cut and the scan goes on at the second 정, where nothing
+// more matches. Its result is 정말정말: the spans [0, 2) and [4, 6) of the
+// input. Second pass: that stretch is assembled from the two spans, 정말
+// has two back-to-back occurrences from its start, and the second one, which
+// is input [4, 6), is cut. The result is the span [0, 2), 정말.
+//
+// Strategies
+// ----------
+// Each stretch is answered position by position by one of two strategies,
+// each in its own file, each answering "which unit wins here, and where does
+// its match end":
+// - the direct scan (direct_scan.cpp) tries the candidate units with
+//   longest-common-extension comparisons. Stretches up to
+//   direct_stretch_limit syllables, which is all ordinary text has, use it
+//   alone. A longer stretch starts with it under a WorkBudget of
+//   direct_budget comparisons per syllable, which text that repeats little
+//   never exhausts;
+// - the runs (runs_scan.cpp) take over where the budget runs out: the runs
+//   of the rest of the stretch are found by the Main-Lorentz divide and
+//   conquer (repetition_runs.cpp, with the Z-function of z_function.h for
+//   the extensions across each split), O(L log L), and swept left to right.
+// Both strategies hand their facts to choose_unit (stretch_answer.cpp),
+// which also follows a unit across whitespace into the next stretches
+// (spaced_chains.cpp). The driver below applies the answers: it records the
+// cuts and moves the position.
+//
+// The first pass visits only the stretches that hold a flagged position of
+// the candidate prefilter (repeat_candidates.cpp), which skips ordinary text
+// 64 code units at a time. The second pass is given, as seeds, the
+// positions where the first pass started on a stretch: every stretch of the
+// first pass's result where a second-pass match can start holds one, since
+// it either holds a cut of the first pass or is an input stretch with a
+// first-pass flag (what the second pass needs of a position is a part of
+// what the first pass's flags test). The second pass assembles each seeded
+// stretch of the first pass's result from the spans of the input, scans it
+// with its own rules, and maps its cuts back to input offsets. Neither pass
+// copies the text; the result is the input minus both passes' cuts.
+//
+// Glossary
+// --------
+// stretch: a maximal run of syllables. linked: only whitespace (at least
+// one code point) separates a stretch from the next. unit: the word a match
+// collapses; occurrence: a copy of it; count: occurrences counted from p by
+// the pass's rules. range of p: the rest of p's stretch, the whitespace after
+// it and the first syllable of the next stretch, where a second occurrence
+// must start. root: the primitive root of the rest of the stretch from p,
+// [p, r) = root^count. lead: the number of leading copies of the root at the
+// start of the next stretch. chain: the stretches that a unit filling the
+// rest of a stretch goes on into across whitespace. run: a maximal
+// repetition, [begin, end) with smallest period q and end - begin >= 2q.
+// cut: a range of input offsets that a match drops. seed: a position at
+// which the first pass started on a stretch. budget: comparisons the direct
+// scan may spend on a long stretch.
+//
+// Tests
+// -----
+// tests/text/tst_hangul_repeat_filter.cpp: the worked results and edges of
+// the filter and its QString contract. tests/text/tst_hangul_repeat_random.cpp
+// (Qt-free, also cross-compiled for ARM64 by scripts/check-arm64.sh): both
+// passes and the whole filter against the step-by-step reference scan of
+// tests/text/reference_scan.cpp under every scan setting, in UTF-16 and
+// UTF-8, and the vector candidate flags against the exact ones.
+// tests/text/tst_repetition_runs.cpp: the runs finder against runs
+// enumerated from the definition. tests/text/fuzz_hangul_repeats.cpp: the
+// reference comparison under libFuzzer.
+#include "hangul_repeat_scan.h"
+
+#include "direct_scan.h"
+#include "repeat_candidates.h"
+#include "runs_scan.h"
+#include "spaced_chains.h"
+#include "syllable_stretches.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+namespace hangul {
+
+namespace {
+
+struct Cut {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Runs of the long input stretches the first pass looked at, for the second
+// pass to take back when it meets the same stretch unchanged. On the
+// Thue-Morse family (no cubes, so the first pass changes nothing) this saves
+// one of the two searches for runs; see the README's benchmark figures.
+class RunsMemo {
+public:
+    void record(std::size_t begin, std::size_t length, std::size_t runs_from,
+                std::span<const RepetitionRun> runs)
+    {
+        entries_.push_back({begin, length, runs_from, runs_.size(), runs.size()});
+        runs_.insert(runs_.end(), runs.begin(), runs.end());
+    }
+
+    // The runs recorded for the stretch at `begin` of `length` syllables;
+    // stretches must be asked for in increasing order.
+    bool take(std::size_t begin, std::size_t length, std::size_t& runs_from,
+              std::span<const RepetitionRun>& runs)
+    {
+        while (next_ < entries_.size() && entries_[next_].begin < begin)
+            ++next_;
+        if (next_ == entries_.size() || entries_[next_].begin != begin ||
+            entries_[next_].length != length)
+            return false;
+        const Entry& entry = entries_[next_];
+        runs_from = entry.runs_from;
+        runs = std::span<const RepetitionRun>(runs_).subspan(entry.first, entry.count);
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::size_t begin;
+        std::size_t length;
+        std::size_t runs_from;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Entry> entries_;
+    std::vector<RepetitionRun> runs_;
+    std::size_t next_ = 0;
+};
+
+constexpr std::size_t NOT_KNOWN = SIZE_MAX;
+
+// Applies the strategies' answers on one stretch and records the cuts.
+class StretchScanner {
+public:
+    explicit StretchScanner(const ScanSettings& settings)
+        : settings_(settings)
+    {
+    }
+
+    // Scans from syllable x; returns the offset where the scan goes on.
+    // `record` keeps the runs it finds in `memo`; otherwise `known_at`, unless
+    // NOT_KNOWN, is the text offset under which `memo` may hold this
+    // stretch's runs.
+    std::size_t scan(const StretchContext& stretch, std::size_t x, std::vector<Cut>& cuts,
+                     RunsMemo* memo, std::size_t known_at, bool record)
+    {
+        const std::size_t length = stretch.codes.size();
+        const std::size_t stretch_end = stretch.offset(length);
+        // Without a next stretch, the minimum count of the shortest unit
+        // must fit in what is left.
+        const std::uint64_t least = stretch.rules.min_count * stretch.rules.shortest_unit;
+        const auto hopeless = [&](std::size_t at) {
+            return !stretch.has_next() && length - at < least;
+        };
+        const auto apply = [&](std::size_t at, const Answer& answer, std::size_t& next) {
+            if (answer.unit == 0) {
+                next = at + 1;
+                return false;
+            }
+            cuts.push_back({stretch.offset(at + answer.unit), answer.end});
+            if (answer.end >= stretch_end)
+                return true;
+            next = (answer.end - stretch.begin) / stretch.width;
+            return false;
+        };
+
+        WorkBudget budget = length <= settings_.direct_stretch_limit
+                                ? WorkBudget::unlimited()
+                                : WorkBudget(settings_.direct_budget * length);
+        while (x < length && !hopeless(x)) {
+            const std::optional<Answer> answer = direct_answer(stretch, x, budget);
+            if (!answer)
+                break;
+            if (apply(x, *answer, x))
+                return answer->end;
+        }
+        if (x >= length || hopeless(x))
+            return stretch_end;
+
+        std::size_t runs_from = 0;
+        std::span<const RepetitionRun> known;
+        if (!record && known_at != NOT_KNOWN && memo &&
+            memo->take(known_at, length, runs_from, known) && runs_from <= x)
+            runs_.adopt(stretch, runs_from, known, x);
+        else {
+            runs_.prepare(stretch, x, finder_);
+            if (record && memo)
+                memo->record(stretch.begin, length, runs_.runs_from(), runs_.runs());
+        }
+        while (x < length && !hopeless(x)) {
+            const Answer answer = runs_.answer_at(stretch, x);
+            if (apply(x, answer, x))
+                return answer.end;
+        }
+        return stretch_end;
+    }
+
+private:
+    ScanSettings settings_;
+    RunFinder finder_;
+    RunsScan runs_;
+};
+
+// Minimum counts above this are first checked against the number of
+// syllables in the whole text, which no count can exceed: for the spaced
+// singles family (min_repeats equal to the text's length) this turns the
+// first pass into a count of the syllables.
+constexpr std::uint64_t LARGE_COUNT = 64;
+
+// A pass over the text itself, at the flagged positions. `seeds`, if given,
+// gets the positions where it started on a stretch.
+void scan_text(const EncodedText& text, const PassRules& rules, const ScanSettings& settings,
+               std::vector<Cut>& cuts, std::vector<std::size_t>* seeds, RunsMemo* memo)
+{
+    const std::size_t n = text.size();
+    const std::size_t width = text.syllable_width();
+    RepeatCandidates candidates(text, settings.vector_prefilter);
+    StretchWindow window(text);
+    SpacedChains chains(window);
+    StretchScanner scanner(settings);
+    const bool no_match = rules.min_count > LARGE_COUNT && text.count_syllables() < rules.min_count;
+    for (std::size_t p = 0;;) {
+        const std::size_t c = candidates.next(p);
+        if (c >= n)
+            break;
+        if (seeds)
+            seeds->push_back(c);
+        if (no_match) {
+            p = text.find_non_syllable(c);
+            continue;
+        }
+        std::size_t b = c;
+        while (text.syllable_before(b))
+            b -= width;
+        window.restart(b);
+        chains.restart();
+        const Stretch first = *window.at(0);
+        const bool chained = rules.whitespace_between && first.linked;
+        StretchContext stretch{window.codes(0), b, width, {}, 0, false, &chains, rules};
+        if (chained) {
+            const Stretch next = *window.at(1);
+            stretch.next_codes = window.codes(1);
+            stretch.next_begin = next.begin;
+            stretch.next_linked = next.linked;
+        }
+        p = scanner.scan(stretch, (c - b) / width, cuts, memo, NOT_KNOWN, true);
+    }
+}
+
+// The second pass over the first pass's result: the text minus `first_cuts`,
+// at the stretches that hold a seed.
+void scan_seeded(const EncodedText& text, const PassRules& rules, const ScanSettings& settings,
+                 const std::vector<Cut>& first_cuts, const std::vector<std::size_t>& seeds,
+                 std::vector<Cut>& cuts, RunsMemo* memo)
+{
+    const std::size_t width = text.syllable_width();
+    StretchScanner scanner(settings);
+    std::vector<char16_t> codes;
+    std::vector<char16_t> scratch;
+    std::vector<std::size_t> offsets; // text offset of each assembled syllable
+    std::vector<Cut> found;
+    std::size_t done = 0;
+    for (const std::size_t seed : seeds) {
+        if (seed < done)
+            continue;
+        // Back to the start of the result's stretch, across cuts.
+        std::size_t i = static_cast<std::size_t>(
+            std::lower_bound(first_cuts.begin(), first_cuts.end(), seed,
+                             [](const Cut& cut, std::size_t at) { return cut.begin < at; }) -
+            first_cuts.begin());
+        std::size_t y = seed;
+        bool joined = false;
+        for (;;) {
+            if (i > 0 && first_cuts[i - 1].end == y) {
+                y = first_cuts[--i].begin;
+                joined = true;
+            } else if (text.syllable_before(y)) {
+                y -= width;
+            } else {
+                break;
+            }
+        }
+        const std::size_t begin = y;
+        // Forward to its end, gathering its syllables.
+        codes.clear();
+        offsets.clear();
+        for (;;) {
+            if (i < first_cuts.size() && first_cuts[i].begin == y) {
+                y = first_cuts[i++].end;
+                joined = true;
+                continue;
+            }
+            if (!text.syllable_at(y))
+                break;
+            std::size_t stop = text.find_non_syllable(y);
+            if (i < first_cuts.size() && first_cuts[i].begin < stop)
+                stop = first_cuts[i].begin;
+            const std::u16string_view part = text.codes(y, stop, scratch);
+            codes.insert(codes.end(), part.begin(), part.end());
+            for (; y < stop; y += width)
+                offsets.push_back(y);
+        }
+        done = y;
+        if (codes.size() < rules.min_count * rules.shortest_unit)
+            continue;
+        const StretchContext stretch{
+            {codes.data(), codes.size()}, 0, 1, {}, 0, false, nullptr, rules};
+        found.clear();
+        scanner.scan(stretch, 0, found, memo, joined ? NOT_KNOWN : begin, false);
+        for (const Cut& cut : found)
+            cuts.push_back({offsets[cut.begin], offsets[cut.end - 1] + width});
+    }
+}
+
+// The spans of [0, size) outside every cut; both lists sorted by start.
+void kept_spans(std::size_t size, const std::vector<Cut>& a, const std::vector<Cut>& b,
+                std::vector<TextSpan>& kept)
+{
+    kept.clear();
+    std::size_t at = 0;
+    const auto drop = [&](const Cut& cut) {
+        if (cut.begin > at)
+            kept.push_back({at, cut.begin});
+        at = std::max(at, cut.end);
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i].begin <= b[j].begin))
+            drop(a[i++]);
+        else
+            drop(b[j++]);
+    }
+    if (at < size)
+        kept.push_back({at, size});
+}
+
+} // namespace
+
+bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,
+                  const ScanSettings& settings)
+{
+    kept.clear();
+    std::vector<Cut> first_cuts;
+    std::vector<std::size_t> seeds;
+    RunsMemo memo;
+    scan_text(text, spaced_rules(min_repeats), settings, first_cuts, &seeds, &memo);
+    std::vector<Cut> second_cuts;
+    scan_seeded(text, adjacent_rules(), settings, first_cuts, seeds, second_cuts, &memo);
+    if (first_cuts.empty() && second_cuts.empty())
+        return false;
+    kept_spans(text.size(), first_cuts, second_cuts, kept);
+    return true;
+}
+
+bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<TextSpan>& kept,
+                const ScanSettings& settings)
+{
+    kept.clear();
+    std::vector<Cut> cuts;
+    scan_text(text, rules, settings, cuts, nullptr, nullptr);
+    if (cuts.empty())
+        return false;
+    kept_spans(text.size(), cuts, {}, kept);
+    return true;
+}
+
+} // namespace hangul

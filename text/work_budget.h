@@ -1,0 +1,40 @@
+// A budget of character comparisons. The direct scan is quadratic on a long
+// repetitive stretch, so on long stretches it runs under a budget linear in
+// the stretch's length, and the scan turns to the runs once it is spent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hangul {
+
+class WorkBudget {
+public:
+    static WorkBudget unlimited() { return WorkBudget(SIZE_MAX); }
+
+    explicit WorkBudget(std::size_t allowance)
+        : left_(allowance)
+    {
+    }
+
+    // Records `work` comparisons; the budget is spent once they exceed
+    // what was left. Work is recorded after it is done, so an answer worked
+    // out while the budget lasted is whole and can be trusted.
+    void charge(std::size_t work)
+    {
+        if (work > left_) {
+            left_ = 0;
+            spent_ = true;
+        } else {
+            left_ -= work;
+        }
+    }
+
+    bool spent() const { return spent_; }
+
+private:
+    std::size_t left_;
+    bool spent_ = false;
+};
+
+} // namespace hangul
