@@ -103,26 +103,10 @@ std::size_t find_syllable_utf8(const unsigned char* s, std::size_t n, std::size_
 
 } // namespace
 
-bool EncodedText::syllable_at(std::size_t x) const
-{
-    if (utf8_)
-        return utf8_syllable_at(utf8_, size_, x);
-    return x < size_ && is_syllable(utf16_[x]);
-}
-
-char16_t EncodedText::code_at(std::size_t x) const
-{
-    return utf8_ ? utf8_three_byte_code(utf8_ + x) : utf16_[x];
-}
-
-bool EncodedText::whitespace_at(std::size_t x, std::size_t& length) const
+bool EncodedText::utf8_whitespace_at(std::size_t x, std::size_t& length) const
 {
     if (x >= size_)
         return false;
-    if (!utf8_) {
-        length = 1;
-        return is_separator_space(utf16_[x]);
-    }
     const unsigned char b = utf8_[x];
     if (b < 0x80) {
         length = 1;
@@ -134,7 +118,7 @@ bool EncodedText::whitespace_at(std::size_t x, std::size_t& length) const
     }
     if (b >= 0xE1 && b <= 0xE3 && x + 3 <= size_) {
         length = 3;
-        return is_separator_space(utf8_three_byte_code(utf8_ + x));
+        return is_separator_space(utf8_code(x));
     }
     return false;
 }

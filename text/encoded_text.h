@@ -7,6 +7,8 @@
 // units of the encoding (16-bit units or bytes). A UTF-8 text must be valid.
 #pragma once
 
+#include "hangul_classes.h"
+
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -26,16 +28,28 @@ public:
     const unsigned char* utf8_data() const { return utf8_; }
 
     // A syllable starts at x.
-    bool syllable_at(std::size_t x) const;
+    bool syllable_at(std::size_t x) const
+    {
+        if (!utf8_)
+            return x < size_ && is_syllable(utf16_[x]);
+        return x + 3 <= size_ && static_cast<unsigned char>(utf8_[x] - 0xEA) <= 0xED - 0xEA &&
+               is_syllable(utf8_code(x));
+    }
     // A syllable ends at x.
     bool syllable_before(std::size_t x) const
     {
         return x >= syllable_width() && syllable_at(x - syllable_width());
     }
     // The syllable at x (syllable_at(x)) as its UTF-16 code.
-    char16_t code_at(std::size_t x) const;
+    char16_t code_at(std::size_t x) const { return utf8_ ? utf8_code(x) : utf16_[x]; }
     // A whitespace-class code point starts at x; its length in `length`.
-    bool whitespace_at(std::size_t x, std::size_t& length) const;
+    bool whitespace_at(std::size_t x, std::size_t& length) const
+    {
+        if (utf8_)
+            return utf8_whitespace_at(x, length);
+        length = 1;
+        return x < size_ && is_separator_space(utf16_[x]);
+    }
     // The end of the run of whitespace-class code points from x.
     std::size_t skip_whitespace(std::size_t x) const;
 
@@ -53,6 +67,13 @@ public:
                               std::vector<char16_t>& buffer) const;
 
 private:
+    char16_t utf8_code(std::size_t x) const
+    {
+        return static_cast<char16_t>(((utf8_[x] & 0x0F) << 12) | ((utf8_[x + 1] & 0x3F) << 6) |
+                                     (utf8_[x + 2] & 0x3F));
+    }
+    bool utf8_whitespace_at(std::size_t x, std::size_t& length) const;
+
     explicit EncodedText(std::u16string_view text)
         : utf16_(text.data())
         , size_(text.size())

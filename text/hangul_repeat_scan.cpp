@@ -100,6 +100,14 @@ struct Cut {
     std::size_t end;
 };
 
+// Where the first pass started on a stretch [begin, end) of the input: at
+// the syllable `at`.
+struct Seed {
+    std::size_t at;
+    std::size_t begin;
+    std::size_t end;
+};
+
 // Runs of the long input stretches the first pass looked at, for the second
 // pass to take back when it meets the same stretch unchanged. On the
 // Thue-Morse family (no cubes, so the first pass changes nothing) this saves
@@ -197,10 +205,13 @@ public:
         if (!record && known_at != NOT_KNOWN && memo &&
             memo->take(known_at, length, runs_from, known) && runs_from <= x)
             runs_.adopt(stretch, runs_from, known, x);
-        else {
+        else if (record && memo) {
+            // The runs of the whole stretch, so that the second pass can take
+            // them back wherever its own direct scan stops.
+            runs_.prepare(stretch, 0, finder_);
+            memo->record(stretch.begin, length, 0, runs_.runs());
+        } else {
             runs_.prepare(stretch, x, finder_);
-            if (record && memo)
-                memo->record(stretch.begin, length, runs_.runs_from(), runs_.runs());
         }
         while (x < length && !hopeless(x)) {
             const Answer answer = runs_.answer_at(stretch, x);
@@ -225,7 +236,7 @@ constexpr std::uint64_t LARGE_COUNT = 64;
 // A pass over the text itself, at the flagged positions. `seeds`, if given,
 // gets the positions where it started on a stretch.
 void scan_text(const EncodedText& text, const PassRules& rules, const ScanSettings& settings,
-               std::vector<Cut>& cuts, std::vector<std::size_t>* seeds, RunsMemo* memo)
+               std::vector<Cut>& cuts, std::vector<Seed>* seeds, RunsMemo* memo)
 {
     const std::size_t n = text.size();
     const std::size_t width = text.syllable_width();
@@ -238,18 +249,20 @@ void scan_text(const EncodedText& text, const PassRules& rules, const ScanSettin
         const std::size_t c = candidates.next(p);
         if (c >= n)
             break;
-        if (seeds)
-            seeds->push_back(c);
-        if (no_match) {
-            p = text.find_non_syllable(c);
-            continue;
-        }
         std::size_t b = c;
         while (text.syllable_before(b))
             b -= width;
+        if (no_match) {
+            p = text.find_non_syllable(c);
+            if (seeds)
+                seeds->push_back({c, b, p});
+            continue;
+        }
         window.restart(b);
         chains.restart();
         const Stretch first = *window.at(0);
+        if (seeds)
+            seeds->push_back({c, b, first.end});
         const bool chained = rules.whitespace_between && first.linked;
         StretchContext stretch{window.codes(0), b, width, {}, 0, false, &chains, rules};
         if (chained) {
@@ -265,63 +278,74 @@ void scan_text(const EncodedText& text, const PassRules& rules, const ScanSettin
 // The second pass over the first pass's result: the text minus `first_cuts`,
 // at the stretches that hold a seed.
 void scan_seeded(const EncodedText& text, const PassRules& rules, const ScanSettings& settings,
-                 const std::vector<Cut>& first_cuts, const std::vector<std::size_t>& seeds,
+                 const std::vector<Cut>& first_cuts, const std::vector<Seed>& seeds,
                  std::vector<Cut>& cuts, RunsMemo* memo)
 {
     const std::size_t width = text.syllable_width();
+    const std::uint64_t least = rules.min_count * rules.shortest_unit;
     StretchScanner scanner(settings);
     std::vector<char16_t> codes;
     std::vector<char16_t> scratch;
     std::vector<std::size_t> offsets; // text offset of each assembled syllable
     std::vector<Cut> found;
     std::size_t done = 0;
-    for (const std::size_t seed : seeds) {
-        if (seed < done)
+    std::size_t i = 0; // first cut that begins at or after the seed's stretch
+    for (const Seed& seed : seeds) {
+        if (seed.at < done)
             continue;
-        // Back to the start of the result's stretch, across cuts.
-        std::size_t i = static_cast<std::size_t>(
-            std::lower_bound(first_cuts.begin(), first_cuts.end(), seed,
-                             [](const Cut& cut, std::size_t at) { return cut.begin < at; }) -
-            first_cuts.begin());
-        std::size_t y = seed;
-        bool joined = false;
-        for (;;) {
-            if (i > 0 && first_cuts[i - 1].end == y) {
-                y = first_cuts[--i].begin;
-                joined = true;
-            } else if (text.syllable_before(y)) {
-                y -= width;
-            } else {
-                break;
-            }
+        while (i < first_cuts.size() && first_cuts[i].begin < seed.begin)
+            ++i;
+        // An input stretch that no cut touches is a stretch of the result
+        // as it stands, most often too short to hold a match.
+        if ((i == first_cuts.size() || first_cuts[i].begin > seed.end) &&
+            (i == 0 || first_cuts[i - 1].end < seed.begin)) {
+            done = seed.end;
+            if ((seed.end - seed.begin) / width < least)
+                continue;
+            const StretchContext stretch{
+                text.codes(seed.begin, seed.end, scratch), seed.begin, width, {}, 0, false,
+                nullptr, rules};
+            scanner.scan(stretch, 0, cuts, memo, seed.begin, false);
+            continue;
         }
-        const std::size_t begin = y;
+        // Back to the start of the result's stretch, across cuts.
+        std::size_t j = i;
+        while (j < first_cuts.size() && first_cuts[j].begin < seed.at)
+            ++j;
+        std::size_t y = seed.at;
+        for (;;) {
+            if (j > 0 && first_cuts[j - 1].end == y)
+                y = first_cuts[--j].begin;
+            else if (text.syllable_before(y))
+                y -= width;
+            else
+                break;
+        }
         // Forward to its end, gathering its syllables.
         codes.clear();
         offsets.clear();
         for (;;) {
-            if (i < first_cuts.size() && first_cuts[i].begin == y) {
-                y = first_cuts[i++].end;
-                joined = true;
+            if (j < first_cuts.size() && first_cuts[j].begin == y) {
+                y = first_cuts[j++].end;
                 continue;
             }
             if (!text.syllable_at(y))
                 break;
             std::size_t stop = text.find_non_syllable(y);
-            if (i < first_cuts.size() && first_cuts[i].begin < stop)
-                stop = first_cuts[i].begin;
+            if (j < first_cuts.size() && first_cuts[j].begin < stop)
+                stop = first_cuts[j].begin;
             const std::u16string_view part = text.codes(y, stop, scratch);
             codes.insert(codes.end(), part.begin(), part.end());
             for (; y < stop; y += width)
                 offsets.push_back(y);
         }
         done = y;
-        if (codes.size() < rules.min_count * rules.shortest_unit)
+        if (codes.size() < least)
             continue;
         const StretchContext stretch{
             {codes.data(), codes.size()}, 0, 1, {}, 0, false, nullptr, rules};
         found.clear();
-        scanner.scan(stretch, 0, found, memo, joined ? NOT_KNOWN : begin, false);
+        scanner.scan(stretch, 0, found, memo, NOT_KNOWN, false);
         for (const Cut& cut : found)
             cuts.push_back({offsets[cut.begin], offsets[cut.end - 1] + width});
     }
@@ -357,7 +381,7 @@ bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan
 {
     kept.clear();
     std::vector<Cut> first_cuts;
-    std::vector<std::size_t> seeds;
+    std::vector<Seed> seeds;
     RunsMemo memo;
     scan_text(text, spaced_rules(min_repeats), settings, first_cuts, &seeds, &memo);
     std::vector<Cut> second_cuts;

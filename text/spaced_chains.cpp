@@ -17,13 +17,6 @@ constexpr std::size_t DIRECT_STEPS = 16;
 
 } // namespace
 
-SpacedChains::Facts& SpacedChains::facts(std::size_t j)
-{
-    if (facts_.size() <= j)
-        facts_.resize(j + 1);
-    return facts_[j];
-}
-
 std::size_t SpacedChains::root_length(std::size_t j)
 {
     stretches_.at(j);

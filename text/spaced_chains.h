@@ -51,7 +51,12 @@ private:
         bool lead_known = false;
     };
 
-    Facts& facts(std::size_t j);
+    Facts& facts(std::size_t j)
+    {
+        if (facts_.size() <= j)
+            facts_.resize(j + 1);
+        return facts_[j];
+    }
     std::size_t root_length(std::size_t j);
     std::uint64_t total(std::size_t j, std::size_t d);
 
