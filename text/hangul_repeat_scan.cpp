@@ -205,19 +205,20 @@ public:
         if (!record && known_at != NOT_KNOWN && memo &&
             memo->take(known_at, length, runs_from, known) && runs_from <= x)
             runs_.adopt(stretch, runs_from, known, x);
-        else if (record && memo) {
-            // The runs of the whole stretch, so that the second pass can take
-            // them back wherever its own direct scan stops.
-            runs_.prepare(stretch, 0, finder_);
-            memo->record(stretch.begin, length, 0, runs_.runs());
-        } else {
-            runs_.prepare(stretch, x, finder_);
-        }
+        else
+            // When recording, the runs of the whole stretch, so that the
+            // second pass can take them back wherever its own direct scan
+            // stops.
+            runs_.prepare(stretch, record ? 0 : x, finder_);
+        const std::size_t cuts_before = cuts.size();
         while (x < length && !hopeless(x)) {
             const Answer answer = runs_.answer_at(stretch, x);
             if (apply(x, answer, x))
                 return answer.end;
         }
+        // Only a stretch left as it was can meet the second pass unchanged.
+        if (record && memo && cuts.size() == cuts_before)
+            memo->record(stretch.begin, length, runs_.runs_from(), runs_.runs());
         return stretch_end;
     }
 
@@ -235,15 +236,15 @@ constexpr std::uint64_t LARGE_COUNT = 64;
 
 // A pass over the text itself, at the flagged positions. `seeds`, if given,
 // gets the positions where it started on a stretch.
-void scan_text(const EncodedText& text, const PassRules& rules, const ScanSettings& settings,
-               std::vector<Cut>& cuts, std::vector<Seed>* seeds, RunsMemo* memo)
+void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
+               const ScanSettings& settings, std::vector<Cut>& cuts, std::vector<Seed>* seeds,
+               RunsMemo* memo)
 {
     const std::size_t n = text.size();
     const std::size_t width = text.syllable_width();
     RepeatCandidates candidates(text, settings.vector_prefilter);
     StretchWindow window(text);
     SpacedChains chains(window);
-    StretchScanner scanner(settings);
     const bool no_match = rules.min_count > LARGE_COUNT && text.count_syllables() < rules.min_count;
     for (std::size_t p = 0;;) {
         const std::size_t c = candidates.next(p);
@@ -277,16 +278,16 @@ void scan_text(const EncodedText& text, const PassRules& rules, const ScanSettin
 
 // The second pass over the first pass's result: the text minus `first_cuts`,
 // at the stretches that hold a seed.
-void scan_seeded(const EncodedText& text, const PassRules& rules, const ScanSettings& settings,
+void scan_seeded(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
                  const std::vector<Cut>& first_cuts, const std::vector<Seed>& seeds,
                  std::vector<Cut>& cuts, RunsMemo* memo)
 {
     const std::size_t width = text.syllable_width();
     const std::uint64_t least = rules.min_count * rules.shortest_unit;
-    StretchScanner scanner(settings);
     std::vector<char16_t> codes;
     std::vector<char16_t> scratch;
-    std::vector<std::size_t> offsets; // text offset of each assembled syllable
+    // The assembled stretch's pieces: where each starts in it and in the text.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
     std::vector<Cut> found;
     std::size_t done = 0;
     std::size_t i = 0; // first cut that begins at or after the seed's stretch
@@ -323,7 +324,7 @@ void scan_seeded(const EncodedText& text, const PassRules& rules, const ScanSett
         }
         // Forward to its end, gathering its syllables.
         codes.clear();
-        offsets.clear();
+        pieces.clear();
         for (;;) {
             if (j < first_cuts.size() && first_cuts[j].begin == y) {
                 y = first_cuts[j++].end;
@@ -335,9 +336,9 @@ void scan_seeded(const EncodedText& text, const PassRules& rules, const ScanSett
             if (j < first_cuts.size() && first_cuts[j].begin < stop)
                 stop = first_cuts[j].begin;
             const std::u16string_view part = text.codes(y, stop, scratch);
+            pieces.emplace_back(codes.size(), y);
             codes.insert(codes.end(), part.begin(), part.end());
-            for (; y < stop; y += width)
-                offsets.push_back(y);
+            y = stop;
         }
         done = y;
         if (codes.size() < least)
@@ -346,8 +347,17 @@ void scan_seeded(const EncodedText& text, const PassRules& rules, const ScanSett
             {codes.data(), codes.size()}, 0, 1, {}, 0, false, nullptr, rules};
         found.clear();
         scanner.scan(stretch, 0, found, memo, NOT_KNOWN, false);
-        for (const Cut& cut : found)
-            cuts.push_back({offsets[cut.begin], offsets[cut.end - 1] + width});
+        // Assembled index to text offset: cuts come in order, so do pieces.
+        std::size_t piece = 0;
+        const auto offset = [&](std::size_t index) {
+            while (piece + 1 < pieces.size() && pieces[piece + 1].first <= index)
+                ++piece;
+            return pieces[piece].second + width * (index - pieces[piece].first);
+        };
+        for (const Cut& cut : found) {
+            const std::size_t begin = offset(cut.begin);
+            cuts.push_back({begin, offset(cut.end - 1) + width});
+        }
     }
 }
 
@@ -383,9 +393,12 @@ bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan
     std::vector<Cut> first_cuts;
     std::vector<Seed> seeds;
     RunsMemo memo;
-    scan_text(text, spaced_rules(min_repeats), settings, first_cuts, &seeds, &memo);
+    // One scanner for both passes, so that the second reuses the first's
+    // buffers for runs.
+    StretchScanner scanner(settings);
+    scan_text(text, spaced_rules(min_repeats), scanner, settings, first_cuts, &seeds, &memo);
     std::vector<Cut> second_cuts;
-    scan_seeded(text, adjacent_rules(), settings, first_cuts, seeds, second_cuts, &memo);
+    scan_seeded(text, adjacent_rules(), scanner, first_cuts, seeds, second_cuts, &memo);
     if (first_cuts.empty() && second_cuts.empty())
         return false;
     kept_spans(text.size(), first_cuts, second_cuts, kept);
@@ -397,7 +410,8 @@ bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<Tex
 {
     kept.clear();
     std::vector<Cut> cuts;
-    scan_text(text, rules, settings, cuts, nullptr, nullptr);
+    StretchScanner scanner(settings);
+    scan_text(text, rules, scanner, settings, cuts, nullptr, nullptr);
     if (cuts.empty())
         return false;
     kept_spans(text.size(), cuts, {}, kept);

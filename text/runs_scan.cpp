@@ -86,6 +86,8 @@ Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
                              ? 1 + z_[facts.root.length] / facts.root.length
                              : 1;
     }
+    if (facts.best.unit == 0 && facts.lead == 0)
+        return {};
     return choose_unit(stretch, x, facts);
 }
 
