@@ -4,6 +4,8 @@
 #include "hangul_classes.h"
 #include "vector_lanes.h"
 
+#include <algorithm>
+
 namespace hangul {
 
 namespace {
@@ -86,7 +88,9 @@ std::uint64_t utf16_block(const char16_t* s, std::size_t x)
 
 using Wide = unsigned __int128;
 
-// Bytes read by the vector code: 128 classified, of which 64 + 24 matter.
+// Bytes classified by the vector code: 16 before the block, the block, and
+// what the distance reaches beyond it.
+constexpr std::size_t UTF8_BEFORE = 16;
 constexpr std::size_t UTF8_SPAN = 128;
 
 template <typename Classify> inline Wide byte_bits(const unsigned char* at, Classify classify)
@@ -110,45 +114,90 @@ inline M8 ascii_space_bytes(U8 v)
     return ((v - std::uint8_t{0x09}) <= std::uint8_t{0x0D - 0x09}) |
            ((v - std::uint8_t{0x1C}) <= std::uint8_t{0x20 - 0x1C});
 }
-// Leads of every code point that might be whitespace beyond ASCII.
-inline M8 loose_space_leads(U8 v)
+// Leads of the three-byte code points that might be whitespace.
+inline M8 three_byte_space_leads(U8 v)
 {
-    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
+    return (v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1};
 }
 
-inline bool is_ascii_space(unsigned char b)
+inline int highest_bit(Wide w)
 {
-    return b < 0x80 && is_separator_space(b);
+    const auto high = static_cast<std::uint64_t>(w >> 64);
+    if (high != 0)
+        return 127 - __builtin_clzll(high);
+    const auto low = static_cast<std::uint64_t>(w);
+    return low != 0 ? 63 - __builtin_clzll(low) : -1;
 }
 
-// Needs x > 0 and x + 128 <= size.
+inline Wide bits_below(int n)
+{
+    return n <= 0 ? Wide{0} : n >= 128 ? ~Wide{0} : (Wide{1} << n) - 1;
+}
+
+// Needs x >= UTF8_BEFORE and x - UTF8_BEFORE + UTF8_SPAN <= size.
+//
+// Within a stretch syllables lie 3 bytes apart, so only distances that are
+// multiples of 3 need comparing there; across whitespace the distance is
+// 3a + g for a gap of g bytes. Gaps of one ASCII whitespace byte or of one
+// three-byte code point after a syllable are compared (distances 3a + 1 and
+// 3a + 3); a stretch that starts after any other gap is an untested start,
+// and a position whose first range end ahead is one is flagged.
 std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
 {
     constexpr std::size_t DISTANCE = RepeatCandidates::UTF8_DISTANCE;
-    const Wide leads = byte_bits(s + x, lead_bytes);
-    if (static_cast<std::uint64_t>(leads) == 0)
+    const unsigned char* base = s + x - UTF8_BEFORE;
+    const Wide leads = byte_bits(base, lead_bytes);
+    const std::uint64_t block_leads = static_cast<std::uint64_t>(leads >> UTF8_BEFORE);
+    if (block_leads == 0)
         return 0;
-    const Wide trails = byte_bits(s + x, trail_bytes);
-    const Wide ascii_spaces = byte_bits(s + x, ascii_space_bytes);
-    const Wide loose_spaces = byte_bits(s + x, loose_space_leads);
-    const Wide after_ascii_space = (ascii_spaces << 1) | (is_ascii_space(s[x - 1]) ? 1 : 0);
-    const Wide ends = (~trails & ~(leads | ascii_spaces | loose_spaces)) | (leads & after_ascii_space);
-    // An end at p + 1 .. p + DISTANCE, by doubling.
-    const Wide e1 = ends >> 1;
+    const Wide trails = byte_bits(base, trail_bytes);
+    const Wide ascii_spaces = byte_bits(base, ascii_space_bytes);
+    const Wide three_byte = byte_bits(base, three_byte_space_leads);
+    const Wide loose_spaces =
+        ascii_spaces | three_byte | byte_bits(base, [](U8 v) { return v == std::uint8_t{0xC2}; });
+    // Code points of neither class, loosely; stretch starts; the compared
+    // ones, which end a range like the code points of neither class.
+    const Wide other = ~trails & ~leads & ~loose_spaces;
+    const Wide starts = leads & ~(leads << 3);
+    const Wide tested = leads & (((ascii_spaces << 1) & (leads << 4)) |
+                                 ((three_byte << 3) & (leads << 6)));
+    const Wide untested = starts & ~tested;
+    const Wide events = other | tested | untested;
+    // An event at p + 1 .. p + DISTANCE, by doubling.
+    const Wide e1 = events >> 1;
     const Wide e2 = e1 | (e1 >> 1);
     const Wide e4 = e2 | (e2 >> 2);
     const Wide e8 = e4 | (e4 >> 4);
     const Wide e16 = e8 | (e8 >> 8);
     const Wide ended = e16 | (e8 >> 16);
-    // The three bytes at p equal to the three at p + d, for d = 3 .. 24.
-    std::uint64_t equal_bits = 0;
-    for (std::size_t d = 3; d <= DISTANCE; ++d) {
-        Wide same = 0;
-        for (std::size_t g = 0; g < BLOCK + 16; g += 16)
-            same |= Wide{bits(load<U8>(s + x + g) == load<U8>(s + x + g + d))} << g;
-        equal_bits |= static_cast<std::uint64_t>(same & (same >> 1) & (same >> 2));
+    Wide flagged = ~ended;
+    // Positions whose first event ahead is an untested start.
+    Wide pending = untested & bits_below(int(UTF8_BEFORE + BLOCK + DISTANCE)) &
+                   ~bits_below(int(UTF8_BEFORE + 1));
+    for (; pending != 0; pending &= pending - 1) {
+        const int u = highest_bit(pending & (~pending + 1));
+        // From the event before it on: that event lies ahead of no position
+        // before it, but not ahead of itself.
+        const int previous = highest_bit(events & bits_below(u));
+        const int from = std::max(previous, u - int(DISTANCE));
+        flagged |= bits_below(u) & ~bits_below(from);
     }
-    return static_cast<std::uint64_t>(leads) & (equal_bits | ~static_cast<std::uint64_t>(ended));
+    // The three bytes at p equal to the three at p + d, for the distances
+    // 3a and 3a + 1 up to DISTANCE.
+    std::uint64_t equal_bits = 0;
+    const unsigned char* at = s + x;
+    for (std::size_t d = 3; d <= DISTANCE; ++d) {
+        if (d % 3 == 2)
+            continue;
+        std::uint64_t same = 0;
+        for (std::size_t g = 0; g < BLOCK; g += 16)
+            same |= std::uint64_t{bits(load<U8>(at + g) == load<U8>(at + g + d))} << g;
+        const std::uint64_t next1 = at[BLOCK] == at[BLOCK + d] ? 1 : 0;
+        const std::uint64_t next2 = at[BLOCK + 1] == at[BLOCK + 1 + d] ? 1 : 0;
+        equal_bits |= same & ((same >> 1) | (next1 << 63)) &
+                      ((same >> 2) | (next1 << 62) | (next2 << 63));
+    }
+    return block_leads & (equal_bits | static_cast<std::uint64_t>(flagged >> UTF8_BEFORE));
 }
 
 } // namespace
@@ -185,12 +234,12 @@ bool RepeatCandidates::flagged(std::size_t p) const
         return false;
     const std::size_t distance = text_.is_utf8() ? UTF8_DISTANCE : UTF16_DISTANCE;
     const char16_t first = text_.code_at(p);
-    for (std::size_t d = 1; d <= distance; ++d)
+    for (std::size_t d = 1; d <= distance; ++d) {
         if (text_.syllable_at(p + d) && text_.code_at(p + d) == first)
             return true;
-    for (std::size_t d = 1; d <= distance; ++d)
         if (ends_range(p + d))
             return false;
+    }
     return true;
 }
 
@@ -207,7 +256,7 @@ std::uint64_t RepeatCandidates::block(std::size_t x) const
 {
     const std::size_t n = text_.size();
     if (text_.is_utf8()) {
-        if (x > 0 && x + UTF8_SPAN <= n)
+        if (x >= UTF8_BEFORE && x - UTF8_BEFORE + UTF8_SPAN <= n)
             return utf8_block(text_.utf8_data(), x);
     } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
         return utf16_block(text_.utf16_data(), x);

@@ -4,23 +4,25 @@
 //
 // A match at p needs a second occurrence starting at some w > p with the same
 // first syllable, and w lies in p's range: the rest of p's stretch, the
-// whitespace after it, and the first syllable of the next stretch. So p is
-// flagged when a syllable equal to p's starts within DISTANCE code units
-// after p, or when p's range reaches further than DISTANCE (a long stretch,
-// or a long run of whitespace). The range ends at a code point of neither
-// class, or at a syllable that follows whitespace. Unflagged positions never
-// start a match, in either pass: what the second pass needs of a position is
-// a part of what the first pass needs.
+// whitespace after it, and the first syllable of the next stretch. The range
+// ends at a code point of neither class, or at a syllable that follows
+// whitespace (that syllable still belongs to it). So p is flagged when a
+// syllable equal to p's starts in its range within DISTANCE code units, or
+// when its range reaches further than DISTANCE (a long stretch, or a long
+// run of whitespace). Unflagged positions never start a match, in either
+// pass: what the second pass needs of a position is a part of what the first
+// pass needs.
 //
 // block_scalar() applies that rule exactly, code point by code point. The
 // vector code in block() flags a superset of those positions, which is safe:
-// it takes a few more code points for whitespace (U+0000 to U+0020 and U+1680
-// to U+3000 in UTF-16; in UTF-8 every code point led by C2, E1, E2 or E3),
-// in UTF-8 every code point led by EA to ED for a syllable (next() skips the
-// flagged ones that are not),
-// and in UTF-8 it counts a syllable after whitespace as an end of the range
-// only after ASCII whitespace, so its ranges end no sooner than the exact
-// ones; and it compares code units, where the rule compares syllables.
+// it takes a few more code points for whitespace (in UTF-16 U+0000 to U+0020
+// and U+1680 to U+3000; in UTF-8 every code point led by C2, E1, E2 or E3),
+// and in UTF-8 every code point led by EA to ED for a syllable (next() skips
+// the flagged ones that are not), so that its ranges end no sooner than the
+// exact ones; it compares code units at every distance in UTF-16, in and
+// beyond the range; in UTF-8 it compares at the distances a second
+// occurrence can have after the usual gaps and flags the positions before
+// any other gap (see utf8_block).
 #pragma once
 
 #include "encoded_text.h"
