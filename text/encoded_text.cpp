@@ -133,7 +133,8 @@ std::size_t EncodedText::skip_whitespace(std::size_t x) const
 
 std::size_t EncodedText::find_syllable(std::size_t from) const
 {
-    return utf8_ ? find_syllable_utf8(utf8_, size_, from) : find_syllable_utf16(utf16_, size_, from);
+    return utf8_ ? find_syllable_utf8(utf8_, size_, from)
+                 : find_syllable_utf16(utf16_, size_, from);
 }
 
 std::size_t EncodedText::find_non_syllable(std::size_t from) const

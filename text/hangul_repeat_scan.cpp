@@ -169,6 +169,7 @@ public:
     {
         const std::size_t length = stretch.codes.size();
         const std::size_t stretch_end = stretch.offset(length);
+        const std::size_t cuts_before = cuts.size();
         // Without a next stretch, the minimum count of the shortest unit
         // must fit in what is left.
         const std::uint64_t least = stretch.rules.min_count * stretch.rules.shortest_unit;
@@ -204,13 +205,12 @@ public:
         std::span<const RepetitionRun> known;
         if (!record && known_at != NOT_KNOWN && memo &&
             memo->take(known_at, length, runs_from, known) && runs_from <= x)
-            runs_.adopt(stretch, runs_from, known, x);
+            runs_.adopt(stretch, runs_from, known);
         else
             // When recording, the runs of the whole stretch, so that the
             // second pass can take them back wherever its own direct scan
             // stops.
             runs_.prepare(stretch, record ? 0 : x, finder_);
-        const std::size_t cuts_before = cuts.size();
         while (x < length && !hopeless(x)) {
             const Answer answer = runs_.answer_at(stretch, x);
             if (apply(x, answer, x))
@@ -234,10 +234,140 @@ private:
 // first pass into a count of the syllables.
 constexpr std::uint64_t LARGE_COUNT = 64;
 
-// A pass over the text itself, at the flagged positions. `seeds`, if given,
-// gets the positions where it started on a stretch.
+// The second pass over the first pass's result, the text minus the first
+// pass's cuts, at the stretches that hold a seed. It runs behind the first
+// pass, taking each seeded stretch as soon as the first pass is past it and
+// can cut nothing more there, while its text is still in the cache: run
+// after the whole first pass, its reads of a 4 MB transcript-like text miss
+// the cache and take about a quarter of the filter's time.
+class SeededScan {
+public:
+    SeededScan(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
+               const std::vector<Cut>& first_cuts, std::vector<Cut>& cuts, RunsMemo* memo)
+        : text_(text)
+        , rules_(rules)
+        , scanner_(scanner)
+        , first_cuts_(first_cuts)
+        , cuts_(cuts)
+        , memo_(memo)
+    {
+    }
+
+    void add(const Seed& seed) { pending_.push_back(seed); }
+
+    // Scans the seeded stretches that end at or before `limit`: the first
+    // pass has cut all it will before there.
+    void flush(std::size_t limit)
+    {
+        for (; next_ < pending_.size(); ++next_)
+            if (!scan_seed(pending_[next_], limit))
+                return;
+        pending_.clear();
+        next_ = 0;
+    }
+
+private:
+    // False when the seed's stretch reaches past `limit`.
+    bool scan_seed(const Seed& seed, std::size_t limit)
+    {
+        const std::size_t width = text_.syllable_width();
+        const std::uint64_t least = rules_.min_count * rules_.shortest_unit;
+        if (seed.at < done_)
+            return true;
+        while (cut_ < first_cuts_.size() && first_cuts_[cut_].begin < seed.begin)
+            ++cut_;
+        const std::size_t i = cut_;
+        // An input stretch that no cut touches is a stretch of the result as
+        // it stands, most often too short to hold a match.
+        if ((i == first_cuts_.size() || first_cuts_[i].begin > seed.end) &&
+            (i == 0 || first_cuts_[i - 1].end < seed.begin)) {
+            if (seed.end > limit)
+                return false;
+            done_ = seed.end;
+            if ((seed.end - seed.begin) / width < least)
+                return true;
+            const StretchContext stretch{
+                text_.codes(seed.begin, seed.end, scratch_), seed.begin, width, {}, 0, false,
+                nullptr, rules_};
+            scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
+            return true;
+        }
+        // Back to the start of the result's stretch, across cuts.
+        std::size_t j = i;
+        while (j < first_cuts_.size() && first_cuts_[j].begin < seed.at)
+            ++j;
+        std::size_t y = seed.at;
+        for (;;) {
+            if (j > 0 && first_cuts_[j - 1].end == y)
+                y = first_cuts_[--j].begin;
+            else if (text_.syllable_before(y))
+                y -= width;
+            else
+                break;
+        }
+        // Forward to its end, gathering its syllables and where each piece
+        // of them lies in the text.
+        codes_.clear();
+        pieces_.clear();
+        for (;;) {
+            if (y > limit)
+                return false;
+            if (j < first_cuts_.size() && first_cuts_[j].begin == y) {
+                y = first_cuts_[j++].end;
+                continue;
+            }
+            if (!text_.syllable_at(y))
+                break;
+            std::size_t stop = text_.find_non_syllable(y);
+            if (j < first_cuts_.size() && first_cuts_[j].begin < stop)
+                stop = first_cuts_[j].begin;
+            const std::u16string_view part = text_.codes(y, stop, scratch_);
+            pieces_.emplace_back(codes_.size(), y);
+            codes_.insert(codes_.end(), part.begin(), part.end());
+            y = stop;
+        }
+        done_ = y;
+        if (codes_.size() < least)
+            return true;
+        const StretchContext stretch{
+            {codes_.data(), codes_.size()}, 0, 1, {}, 0, false, nullptr, rules_};
+        found_.clear();
+        scanner_.scan(stretch, 0, found_, memo_, NOT_KNOWN, false);
+        // Assembled index to text offset: cuts come in order, so do pieces.
+        std::size_t piece = 0;
+        const auto offset = [&](std::size_t index) {
+            while (piece + 1 < pieces_.size() && pieces_[piece + 1].first <= index)
+                ++piece;
+            return pieces_[piece].second + width * (index - pieces_[piece].first);
+        };
+        for (const Cut& cut : found_) {
+            const std::size_t begin = offset(cut.begin);
+            cuts_.push_back({begin, offset(cut.end - 1) + width});
+        }
+        return true;
+    }
+
+    const EncodedText& text_;
+    PassRules rules_;
+    StretchScanner& scanner_;
+    const std::vector<Cut>& first_cuts_;
+    std::vector<Cut>& cuts_;
+    RunsMemo* memo_;
+    std::vector<Seed> pending_;
+    std::size_t next_ = 0;
+    std::size_t done_ = 0; // the result's stretches before here are done
+    std::size_t cut_ = 0;  // the first cut that begins at or after the seed's stretch
+    std::vector<char16_t> codes_;
+    std::vector<char16_t> scratch_;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces_;
+    std::vector<Cut> found_;
+};
+
+// A pass over the text itself, at the flagged positions. `second`, if given,
+// is the second pass, which gets a seed wherever this one starts on a
+// stretch.
 void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
-               const ScanSettings& settings, std::vector<Cut>& cuts, std::vector<Seed>* seeds,
+               const ScanSettings& settings, std::vector<Cut>& cuts, SeededScan* second,
                RunsMemo* memo)
 {
     const std::size_t n = text.size();
@@ -255,15 +385,17 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
             b -= width;
         if (no_match) {
             p = text.find_non_syllable(c);
-            if (seeds)
-                seeds->push_back({c, b, p});
+            if (second) {
+                second->add({c, b, p});
+                second->flush(p);
+            }
             continue;
         }
         window.restart(b);
         chains.restart();
         const Stretch first = *window.at(0);
-        if (seeds)
-            seeds->push_back({c, b, first.end});
+        if (second)
+            second->add({c, b, first.end});
         const bool chained = rules.whitespace_between && first.linked;
         StretchContext stretch{window.codes(0), b, width, {}, 0, false, &chains, rules};
         if (chained) {
@@ -273,92 +405,11 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
             stretch.next_linked = next.linked;
         }
         p = scanner.scan(stretch, (c - b) / width, cuts, memo, NOT_KNOWN, true);
+        if (second)
+            second->flush(p);
     }
-}
-
-// The second pass over the first pass's result: the text minus `first_cuts`,
-// at the stretches that hold a seed.
-void scan_seeded(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
-                 const std::vector<Cut>& first_cuts, const std::vector<Seed>& seeds,
-                 std::vector<Cut>& cuts, RunsMemo* memo)
-{
-    const std::size_t width = text.syllable_width();
-    const std::uint64_t least = rules.min_count * rules.shortest_unit;
-    std::vector<char16_t> codes;
-    std::vector<char16_t> scratch;
-    // The assembled stretch's pieces: where each starts in it and in the text.
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
-    std::vector<Cut> found;
-    std::size_t done = 0;
-    std::size_t i = 0; // first cut that begins at or after the seed's stretch
-    for (const Seed& seed : seeds) {
-        if (seed.at < done)
-            continue;
-        while (i < first_cuts.size() && first_cuts[i].begin < seed.begin)
-            ++i;
-        // An input stretch that no cut touches is a stretch of the result
-        // as it stands, most often too short to hold a match.
-        if ((i == first_cuts.size() || first_cuts[i].begin > seed.end) &&
-            (i == 0 || first_cuts[i - 1].end < seed.begin)) {
-            done = seed.end;
-            if ((seed.end - seed.begin) / width < least)
-                continue;
-            const StretchContext stretch{
-                text.codes(seed.begin, seed.end, scratch), seed.begin, width, {}, 0, false,
-                nullptr, rules};
-            scanner.scan(stretch, 0, cuts, memo, seed.begin, false);
-            continue;
-        }
-        // Back to the start of the result's stretch, across cuts.
-        std::size_t j = i;
-        while (j < first_cuts.size() && first_cuts[j].begin < seed.at)
-            ++j;
-        std::size_t y = seed.at;
-        for (;;) {
-            if (j > 0 && first_cuts[j - 1].end == y)
-                y = first_cuts[--j].begin;
-            else if (text.syllable_before(y))
-                y -= width;
-            else
-                break;
-        }
-        // Forward to its end, gathering its syllables.
-        codes.clear();
-        pieces.clear();
-        for (;;) {
-            if (j < first_cuts.size() && first_cuts[j].begin == y) {
-                y = first_cuts[j++].end;
-                continue;
-            }
-            if (!text.syllable_at(y))
-                break;
-            std::size_t stop = text.find_non_syllable(y);
-            if (j < first_cuts.size() && first_cuts[j].begin < stop)
-                stop = first_cuts[j].begin;
-            const std::u16string_view part = text.codes(y, stop, scratch);
-            pieces.emplace_back(codes.size(), y);
-            codes.insert(codes.end(), part.begin(), part.end());
-            y = stop;
-        }
-        done = y;
-        if (codes.size() < least)
-            continue;
-        const StretchContext stretch{
-            {codes.data(), codes.size()}, 0, 1, {}, 0, false, nullptr, rules};
-        found.clear();
-        scanner.scan(stretch, 0, found, memo, NOT_KNOWN, false);
-        // Assembled index to text offset: cuts come in order, so do pieces.
-        std::size_t piece = 0;
-        const auto offset = [&](std::size_t index) {
-            while (piece + 1 < pieces.size() && pieces[piece + 1].first <= index)
-                ++piece;
-            return pieces[piece].second + width * (index - pieces[piece].first);
-        };
-        for (const Cut& cut : found) {
-            const std::size_t begin = offset(cut.begin);
-            cuts.push_back({begin, offset(cut.end - 1) + width});
-        }
-    }
+    if (second)
+        second->flush(n);
 }
 
 // The spans of [0, size) outside every cut; both lists sorted by start.
@@ -391,14 +442,13 @@ bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan
 {
     kept.clear();
     std::vector<Cut> first_cuts;
-    std::vector<Seed> seeds;
+    std::vector<Cut> second_cuts;
     RunsMemo memo;
     // One scanner for both passes, so that the second reuses the first's
     // buffers for runs.
     StretchScanner scanner(settings);
-    scan_text(text, spaced_rules(min_repeats), scanner, settings, first_cuts, &seeds, &memo);
-    std::vector<Cut> second_cuts;
-    scan_seeded(text, adjacent_rules(), scanner, first_cuts, seeds, second_cuts, &memo);
+    SeededScan second(text, adjacent_rules(), scanner, first_cuts, second_cuts, &memo);
+    scan_text(text, spaced_rules(min_repeats), scanner, settings, first_cuts, &second, &memo);
     if (first_cuts.empty() && second_cuts.empty())
         return false;
     kept_spans(text.size(), first_cuts, second_cuts, kept);

@@ -38,8 +38,7 @@ inline M16 loose_space_units(U16 v)
            (v == std::uint16_t{0x85}) | (v == std::uint16_t{0xA0});
 }
 
-template <typename Classify>
-inline std::uint64_t unit_bits(const char16_t* at, Classify classify)
+template <typename Classify> inline std::uint64_t unit_bits(const char16_t* at, Classify classify)
 {
     return bits(classify(load<U16>(at)), classify(load<U16>(at + 8)));
 }
@@ -159,8 +158,8 @@ std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
     // ones, which end a range like the code points of neither class.
     const Wide other = ~trails & ~leads & ~loose_spaces;
     const Wide starts = leads & ~(leads << 3);
-    const Wide tested = leads & (((ascii_spaces << 1) & (leads << 4)) |
-                                 ((three_byte << 3) & (leads << 6)));
+    const Wide tested =
+        leads & (((ascii_spaces << 1) & (leads << 4)) | ((three_byte << 3) & (leads << 6)));
     const Wide untested = starts & ~tested;
     const Wide events = other | tested | untested;
     // An event at p + 1 .. p + DISTANCE, by doubling.
@@ -194,8 +193,8 @@ std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
             same |= std::uint64_t{bits(load<U8>(at + g) == load<U8>(at + g + d))} << g;
         const std::uint64_t next1 = at[BLOCK] == at[BLOCK + d] ? 1 : 0;
         const std::uint64_t next2 = at[BLOCK + 1] == at[BLOCK + 1 + d] ? 1 : 0;
-        equal_bits |= same & ((same >> 1) | (next1 << 63)) &
-                      ((same >> 2) | (next1 << 62) | (next2 << 63));
+        equal_bits |=
+            same & ((same >> 1) | (next1 << 63)) & ((same >> 2) | (next1 << 62) | (next2 << 63));
     }
     return block_leads & (equal_bits | static_cast<std::uint64_t>(flagged >> UTF8_BEFORE));
 }

@@ -26,7 +26,7 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
 }
 
 void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
-                     std::span<const RepetitionRun> runs, std::size_t)
+                     std::span<const RepetitionRun> runs)
 {
     runs_.assign(runs.begin(), runs.end());
     runs_from_ = runs_from;
@@ -82,9 +82,8 @@ Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
     if (stretch.has_next()) {
         const std::size_t next_length = stretch.next_codes.size();
         if (z_[next_length + 1 + at] >= facts.root.length)
-            facts.lead = facts.root.length < next_length
-                             ? 1 + z_[facts.root.length] / facts.root.length
-                             : 1;
+            facts.lead =
+                facts.root.length < next_length ? 1 + z_[facts.root.length] / facts.root.length : 1;
     }
     if (facts.best.unit == 0 && facts.lead == 0)
         return {};

@@ -21,17 +21,17 @@ class RunsScan {
 public:
     // Finds the runs of the stretch's syllables from `from` on.
     void prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder);
-    // Takes runs found before of the syllables from `runs_from` on, to answer
-    // from `from` on (runs_from <= from).
+    // Takes runs found before, of the syllables from `runs_from` on and
+    // sorted by start, to answer from runs_from on.
     void adopt(const StretchContext& stretch, std::size_t runs_from,
-               std::span<const RepetitionRun> runs, std::size_t from);
+               std::span<const RepetitionRun> runs);
 
     // The runs in use, of the syllables from runs_from() on, sorted by start.
     std::span<const RepetitionRun> runs() const { return runs_; }
     std::size_t runs_from() const { return runs_from_; }
 
     // The answer at syllable x; positions must be asked for in increasing
-    // order from `from`.
+    // order, from where the runs start on.
     Answer answer_at(const StretchContext& stretch, std::size_t x);
 
 private:

@@ -99,8 +99,7 @@ Answer choose_unit(const StretchContext& s, std::size_t x, const PositionFacts& 
     // of them reaching the count needs the single root to reach it.
     if (f.lead > 0 && count_reaches(s, f, 1)) {
         const std::size_t d = largest_accepted_divisor(
-            f.root.count, unit / f.root.length, std::min(f.lead, f.root.count),
-            [&](std::size_t d) {
+            f.root.count, unit / f.root.length, std::min(f.lead, f.root.count), [&](std::size_t d) {
                 return d * f.root.length >= s.rules.shortest_unit && count_reaches(s, f, d);
             });
         if (d > 0) {

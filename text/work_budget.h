@@ -1,6 +1,7 @@
-// A budget of character comparisons. The direct scan is quadratic on a long
-// repetitive stretch, so on long stretches it runs under a budget linear in
-// the stretch's length, and the scan turns to the runs once it is spent.
+// A budget of character comparisons, for work that is cheap on ordinary text
+// and costly on repetitive text: the direct scan of a long stretch (the scan
+// turns to the runs once it is spent) and the runs finder's direct attempt
+// at a crossing (it turns to the Z-functions).
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The Z-function: for each position of a string, the length of the longest
 // common prefix of the string and its suffix there. The runs finder and the
-// first pass both measure extensions with it over texts joined by SEPARATOR,
-// a code unit that occurs in no syllable stretch.
+// runs strategy both measure extensions with it over texts joined by
+// SEPARATOR, a code unit that occurs in no syllable stretch.
 #pragma once
 
 #include <algorithm>

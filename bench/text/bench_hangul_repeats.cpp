@@ -241,8 +241,8 @@ int main(int argc, char** argv)
             std::printf("%-28s %12.3f %12s %10s  %s\n", name.c_str(), mine * 1e3, "-", "-",
                         agreement[name].c_str());
         else
-            std::printf("%-28s %12.3f %12.3f %9.1fx  %s\n", name.c_str(), mine * 1e3,
-                        theirs * 1e3, theirs / mine, agreement[name].c_str());
+            std::printf("%-28s %12.3f %12.3f %9.1fx  %s\n", name.c_str(), mine * 1e3, theirs * 1e3,
+                        theirs / mine, agreement[name].c_str());
     }
     std::printf("\n%-28s %12s %12s %10s %12s\n", "family", "100k ms", "1M ms", "growth",
                 "ns per unit");

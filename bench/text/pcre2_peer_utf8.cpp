@@ -36,11 +36,10 @@ struct Pcre2Utf8Filter::Impl {
         // The result is never longer than the input.
         out.resize(in.size() + 1);
         PCRE2_SIZE length = out.size();
-        const int rc = pcre2_substitute(
-            code, reinterpret_cast<PCRE2_SPTR>(in.data()), in.size(), 0,
-            PCRE2_SUBSTITUTE_GLOBAL | PCRE2_NO_UTF_CHECK, nullptr, context,
-            reinterpret_cast<PCRE2_SPTR>("$2"), 2, reinterpret_cast<PCRE2_UCHAR*>(out.data()),
-            &length);
+        const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(in.data()), in.size(), 0,
+                                        PCRE2_SUBSTITUTE_GLOBAL | PCRE2_NO_UTF_CHECK, nullptr,
+                                        context, reinterpret_cast<PCRE2_SPTR>("$2"), 2,
+                                        reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
         if (rc < 0) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(rc, message, 256);

@@ -178,14 +178,13 @@ void against_reference(const Row& row)
 // a position it leaves out must not be able to start a match.
 void vector_flags_cover_exact_flags(bool utf8)
 {
-    const char* test = utf8 ? "vector flags cover exact flags, UTF-8"
-                            : "vector flags cover exact flags, UTF-16";
+    const char* test =
+        utf8 ? "vector flags cover exact flags, UTF-8" : "vector flags cover exact flags, UTF-16";
     CaseMaker make(utf8 ? 6 : 5);
     // Code points that the vector code takes loosely for whitespace or
     // syllables, or that sit next to the classes.
-    const std::array<char16_t, 14> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000,
-                                            0x0001, 0x1680, 0x0084, 0x00A1, 0x200B,
-                                            0xA000, 0xABFF, 0xD7B0, 0x2026};
+    const std::array<char16_t, 14> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000, 0x0001, 0x1680,
+                                            0x0084, 0x00A1, 0x200B, 0xA000, 0xABFF, 0xD7B0, 0x2026};
     for (int i = 0; i < 4000; ++i) {
         std::u16string text = i % 2 ? make.worded(20 + make.below(60), 1 + make.below(3))
                                     : make.scattered(100 + make.below(600), 1 + make.below(3));
