@@ -123,14 +123,6 @@ bool EncodedText::utf8_whitespace_at(std::size_t x, std::size_t& length) const
     return false;
 }
 
-std::size_t EncodedText::skip_whitespace(std::size_t x) const
-{
-    std::size_t length = 0;
-    while (whitespace_at(x, length))
-        x += length;
-    return x;
-}
-
 std::size_t EncodedText::find_syllable(std::size_t from) const
 {
     return utf8_ ? find_syllable_utf8(utf8_, size_, from)

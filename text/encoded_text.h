@@ -51,7 +51,13 @@ public:
         return x < size_ && is_separator_space(utf16_[x]);
     }
     // The end of the run of whitespace-class code points from x.
-    std::size_t skip_whitespace(std::size_t x) const;
+    std::size_t skip_whitespace(std::size_t x) const
+    {
+        std::size_t length = 0;
+        while (whitespace_at(x, length))
+            x += length;
+        return x;
+    }
 
     // The first syllable at or after `from`, or size().
     std::size_t find_syllable(std::size_t from) const;

@@ -60,7 +60,10 @@ private:
 
     const EncodedText& text_;
     bool vector_;
-    // The last block worked out, at a multiple of 64.
+    // The last block worked out, at a multiple of 64: next() is asked again
+    // after every flag it returns, mostly in the same block, and working a
+    // block out again each time would double the vector work on text with a
+    // flag every few dozen code units.
     std::size_t cached_at_ = SIZE_MAX;
     std::uint64_t cached_bits_ = 0;
 };

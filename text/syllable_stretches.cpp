@@ -3,14 +3,6 @@
 
 namespace hangul {
 
-std::u16string_view StretchWindow::codes(std::size_t j) const
-{
-    const Stretch& s = window_[j];
-    if (!text_.is_utf8())
-        return {text_.utf16_data() + s.begin, s.end - s.begin};
-    return {buffers_[s.buffer].data(), (s.end - s.begin) / 3};
-}
-
 bool StretchWindow::discover()
 {
     const std::size_t n = text_.size();

@@ -53,7 +53,13 @@ public:
     }
 
     // The syllables of stretch j (at(j) non-null), valid until restart().
-    std::u16string_view codes(std::size_t j) const;
+    std::u16string_view codes(std::size_t j) const
+    {
+        const Stretch& s = window_[j];
+        if (!text_.is_utf8())
+            return {text_.utf16_data() + s.begin, s.end - s.begin};
+        return {buffers_[s.buffer].data(), (s.end - s.begin) / 3};
+    }
 
     // Syllables in stretch j.
     std::size_t length(std::size_t j) const
