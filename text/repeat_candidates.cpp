@@ -266,20 +266,29 @@ std::uint64_t RepeatCandidates::block(std::size_t x) const
 std::size_t RepeatCandidates::next(std::size_t from)
 {
     const std::size_t n = text_.size();
-    for (std::size_t x = from - from % BLOCK; x < n; x += BLOCK) {
+    while (from < n) {
+        const std::size_t x = from - from % BLOCK;
         if (x != cached_at_) {
+            // Text without syllables is passed over by the plain search,
+            // which is cheaper than working out flags.
+            const std::size_t syllable = text_.find_syllable(from);
+            if (syllable >= n)
+                return n;
+            if (syllable >= x + BLOCK) {
+                from = syllable;
+                continue;
+            }
             cached_bits_ = vector_ ? block(x) : block_scalar(x);
             cached_at_ = x;
         }
-        std::uint64_t bits = cached_bits_;
-        if (x < from)
-            bits &= ~std::uint64_t{0} << (from - x);
+        std::uint64_t bits = cached_bits_ & (~std::uint64_t{0} << (from - x));
         // The UTF-8 vector code flags every byte that may lead a syllable.
         for (; bits != 0; bits &= bits - 1) {
             const std::size_t p = x + static_cast<std::size_t>(__builtin_ctzll(bits));
             if (text_.syllable_at(p))
                 return p;
         }
+        from = x + BLOCK;
     }
     return n;
 }
