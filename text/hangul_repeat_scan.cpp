@@ -32,9 +32,10 @@
 //   direct_budget comparisons per syllable, which text that repeats little
 //   never exhausts;
 // - the runs (runs_scan.cpp) take over where the budget runs out: the runs
-//   of the rest of the stretch are found by the Main-Lorentz divide and
-//   conquer (repetition_runs.cpp, with the Z-function of z_function.h for
-//   the extensions across each split), O(L log L), and swept left to right.
+//   of the stretch (in the second pass, of the rest of it) are found by the
+//   Main-Lorentz divide and conquer (repetition_runs.cpp, with the
+//   Z-function of z_function.h for the extensions across each split),
+//   O(L log L), and swept left to right.
 // Both strategies hand their facts to choose_unit (stretch_answer.cpp),
 // which also follows a unit across whitespace into the next stretches
 // (spaced_chains.cpp). The driver below applies the answers: it records the
@@ -47,10 +48,20 @@
 // first pass's result where a second-pass match can start holds one, since
 // it either holds a cut of the first pass or is an input stretch with a
 // first-pass flag (what the second pass needs of a position is a part of
-// what the first pass's flags test). The second pass assembles each seeded
-// stretch of the first pass's result from the spans of the input, scans it
-// with its own rules, and maps its cuts back to input offsets. Neither pass
-// copies the text; the result is the input minus both passes' cuts.
+// what the first pass's flags test). The second pass runs right behind the
+// first: it takes each seeded stretch of the first pass's result once the
+// first pass is past it, in place when no cut touches it, else assembled
+// from the spans of the input around the cuts; it scans it with its own
+// rules and maps its cuts back to input offsets. The result is the input
+// minus both passes' cuts: neither pass writes the text out.
+//
+// Encodings
+// ---------
+// The scan sees the text through EncodedText (encoded_text.h), UTF-16 code
+// units or UTF-8 bytes. Offsets are in the text's own code units; the
+// strategies see a stretch as its syllables' UTF-16 codes, which for UTF-16
+// is the text itself and for UTF-8 three bytes decoded per syllable, so that
+// syllable i of a stretch at offset b lies at b + i * width in both.
 //
 // Glossary
 // --------
