@@ -8,17 +8,17 @@
 // directly.
 #include "direct_scan.h"
 
+#include "z_function.h"
+
 namespace hangul {
 
 namespace {
 
-// Longest common extension of s[x..) and s[y..), x < y.
+// Longest common extension of s[x..) and s[y..), x < y: the Z-function's
+// extension of s[x..) against itself shifted by y - x.
 inline std::size_t extension(std::u16string_view s, std::size_t x, std::size_t y)
 {
-    std::size_t l = 0;
-    while (y + l < s.size() && s[x + l] == s[y + l])
-        ++l;
-    return l;
+    return extend(s.data() + x, s.size() - x, y - x, 0);
 }
 
 // Leading copies of s[x, x + q) at the start of `next`.
