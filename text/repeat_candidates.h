@@ -61,9 +61,10 @@ private:
     const EncodedText& text_;
     bool vector_;
     // The last block worked out, at a multiple of 64: next() is asked again
-    // after every flag it returns, mostly in the same block, and working a
-    // block out again each time would double the vector work on text with a
-    // flag every few dozen code units.
+    // after every flag it returns, mostly in the same block. Where flags are
+    // dense it pays: on 1,000,000 code units of single syllables between
+    // spaces the filter took 16 ms with it and 41 ms without, in one run here
+    // (on transcript-like Korean no difference showed).
     std::size_t cached_at_ = SIZE_MAX;
     std::uint64_t cached_bits_ = 0;
 };

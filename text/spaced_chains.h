@@ -45,6 +45,12 @@ public:
     std::size_t last_end(std::size_t j, std::size_t d, std::size_t unit_length, std::size_t before);
 
 private:
+    // Each stretch's root and lead, worked out once per window: a position
+    // asks about the same stretches several times (its count, whether the
+    // chain goes on, where it ends), and its neighbours ask again. On 20,000
+    // code units of single syllables in chains of 1,500 the filter took 5.9 ms
+    // with them and 11.6 ms without, on transcript-like Korean 5.1 ms and
+    // 6.1 ms, in one run here.
     struct Facts {
         std::size_t root_length = 0; // 0 until known
         std::size_t lead = 0;
