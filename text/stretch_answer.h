@@ -13,8 +13,9 @@ namespace hangul {
 
 class SpacedChains;
 
-// One stretch as the scan sees it. Offsets are the scan's own: text offsets
-// in the first pass, indices into the assembled stretch in the second.
+// One stretch as the scan sees it. Offsets are the scan's own: text offsets,
+// or indices into a stretch that the second pass assembles from pieces of
+// the text.
 struct StretchContext {
     // The stretch's syllables; syllable i is at offset begin + width * i.
     std::u16string_view codes;
