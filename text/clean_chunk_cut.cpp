@@ -2,29 +2,17 @@
 // backwards: in transcripts and Latin text one is a few bytes away.
 #include "clean_chunk_cut.h"
 
+#include "hangul_classes.h"
+
 namespace clean {
 
 bool is_cut_point(char32_t c)
 {
-    if (c >= 0xAC00 && c <= 0xD7AF)
-        return false;
-    // U+0009 to U+000D, U+001C to U+0020, U+0085, U+00A0, U+1680, U+2000 to
-    // U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-    if (c <= 0x20)
-        return !((c >= 0x09 && c <= 0x0D) || c >= 0x1C);
-    switch (c) {
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return false;
-    default:
-        return !(c >= 0x2000 && c <= 0x200A);
-    }
+    // Both classes lie within the Basic Multilingual Plane.
+    if (c > 0xFFFF)
+        return true;
+    const auto unit = static_cast<char16_t>(c);
+    return !hangul::is_syllable(unit) && !hangul::is_separator_space(unit);
 }
 
 std::size_t last_cut(std::string_view bytes, std::size_t known_uncut)

@@ -1,24 +1,22 @@
-// The filter as the first pass followed by the second on its result.
+// The UTF-16 front-end: the engine's kept spans joined into one string.
 #include "hangul_repeat_core.h"
 
-#include "hangul_repeat_passes.h"
-
-#include <algorithm>
-#include <cstdint>
+#include "hangul_repeat_scan.h"
 
 namespace hangul {
 
 bool collapse_korean_repeats(std::u16string_view text, int min_repeats, std::u16string& out)
 {
-    const std::uint64_t min_count = static_cast<std::uint64_t>(std::max(min_repeats, 1)) + 1;
-    std::u16string first;
-    PassMemo memo;
-    const bool spaced = collapse_spaced_repeats(text, min_count, first, {}, &memo);
-    if (collapse_adjacent_repeats(spaced ? std::u16string_view(first) : text, out, {}, &memo))
-        return true;
-    if (!spaced)
+    std::vector<TextSpan> kept;
+    if (!filter_spans(EncodedText::utf16(text), min_repeats, kept))
         return false;
-    out = std::move(first);
+    std::size_t length = 0;
+    for (const TextSpan& span : kept)
+        length += span.end - span.begin;
+    out.clear();
+    out.reserve(length);
+    for (const TextSpan& span : kept)
+        out.append(text.data() + span.begin, span.end - span.begin);
     return true;
 }
 

@@ -1,27 +1,21 @@
-// Interim UTF-8 front-end: transcodes through the UTF-16 engine. To be
-// replaced by one that hands stretches to the engine directly.
+// The UTF-8 front-end: the engine's kept spans as views of the input.
 #include "hangul_repeat_utf8.h"
 
-#include "hangul_repeat_core.h"
-#include "utf8_codec.h"
+#include "hangul_repeat_scan.h"
 
 namespace hangul {
 
 void collapse_korean_repeats_utf8(std::string_view text, int min_repeats,
                                   std::vector<std::string_view>& pieces)
 {
-    thread_local std::string result;
-    std::u16string units;
-    decode_utf8(text, units);
-    std::u16string filtered;
-    if (!collapse_korean_repeats(units, min_repeats, filtered)) {
+    std::vector<TextSpan> kept;
+    if (!filter_spans(EncodedText::utf8(text), min_repeats, kept)) {
         if (!text.empty())
             pieces.push_back(text);
         return;
     }
-    result.clear();
-    encode_utf8(filtered, result);
-    pieces.push_back(result);
+    for (const TextSpan& span : kept)
+        pieces.push_back(text.substr(span.begin, span.end - span.begin));
 }
 
 std::string remove_strong_korean_repeats_utf8(std::string_view text, int min_repeats)

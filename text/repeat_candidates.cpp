@@ -1,49 +1,244 @@
-// Candidate flags. The vector code compares each of 64 positions with the
-// code units 1 (or 2) to DISTANCE ahead, and finds where the range of a
-// possible second occurrence ends: at the first code unit that is neither a
-// syllable nor whitespace, or a syllable after whitespace (the start of the
-// next stretch), in the first pass; at the first non-syllable in the second.
+// Candidate flags, by the exact rule and by vector code for UTF-16 and UTF-8.
 #include "repeat_candidates.h"
 
 #include "hangul_classes.h"
+#include "vector_lanes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
 
 namespace hangul {
 
 namespace {
 
-// Code units read around a block by the vector code.
 constexpr std::size_t BLOCK = 64;
-constexpr std::size_t AHEAD = 16;
 
-inline bool breaks_range(std::u16string_view s, std::size_t x, bool spaced)
+using lanes::bits;
+using lanes::load;
+using lanes::M16;
+using lanes::M8;
+using lanes::U16;
+using lanes::U8;
+
+// --- UTF-16 --------------------------------------------------------------
+
+constexpr std::size_t UTF16_AHEAD = 16;
+
+inline M16 syllable_units(U16 v)
 {
-    if (x >= s.size())
-        return true;
-    const char16_t c = s[x];
-    if (!spaced)
-        return !is_syllable(c);
-    if (is_syllable(c))
-        return is_separator_space(s[x - 1]);
-    return !is_separator_space(c);
+    return (v - static_cast<std::uint16_t>(SYLLABLE_FIRST)) <=
+           static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
+}
+
+// U+0000 to U+0020, U+0085, U+00A0 and U+1680 to U+3000: the whitespace class
+// and some more, no syllables among them.
+inline M16 loose_space_units(U16 v)
+{
+    return (v <= std::uint16_t{0x20}) |
+           ((v - std::uint16_t{0x1680}) <= std::uint16_t{0x3000 - 0x1680}) |
+           (v == std::uint16_t{0x85}) | (v == std::uint16_t{0xA0});
+}
+
+template <typename Classify> inline std::uint64_t unit_bits(const char16_t* at, Classify classify)
+{
+    return bits(classify(load<U16>(at)), classify(load<U16>(at + 8)));
+}
+
+// Needs x > 0 and x + 64 + UTF16_AHEAD + UTF16_DISTANCE <= size.
+std::uint64_t utf16_block(const char16_t* s, std::size_t x)
+{
+    constexpr std::size_t DISTANCE = RepeatCandidates::UTF16_DISTANCE;
+    std::uint64_t syllable_low = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16)
+        syllable_low |= unit_bits(s + x + g, syllable_units) << g;
+    if (syllable_low == 0)
+        return 0;
+    const std::uint64_t syllable_high = unit_bits(s + x + BLOCK, syllable_units);
+    std::uint64_t space_low = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16)
+        space_low |= unit_bits(s + x + g, loose_space_units) << g;
+    const std::uint64_t space_high = unit_bits(s + x + BLOCK, loose_space_units);
+    std::uint64_t equal_bits = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16) {
+        const U16 a = load<U16>(s + x + g);
+        const U16 b = load<U16>(s + x + g + 8);
+        M16 ea = {};
+        M16 eb = {};
+        for (std::size_t d = 1; d <= DISTANCE; ++d) {
+            ea |= a == load<U16>(s + x + g + d);
+            eb |= b == load<U16>(s + x + g + 8 + d);
+        }
+        equal_bits |= std::uint64_t{bits(ea, eb)} << g;
+    }
+    // Ends of ranges: a code unit of neither class, or a syllable after
+    // whitespace.
+    const std::uint64_t before = is_separator_space(s[x - 1]) ? 1 : 0;
+    const std::uint64_t after_space_low = (space_low << 1) | before;
+    const std::uint64_t after_space_high = (space_high << 1) | (space_low >> 63);
+    const std::uint64_t ends_low = ~(syllable_low | space_low) | (syllable_low & after_space_low);
+    const std::uint64_t ends_high =
+        ~(syllable_high | space_high) | (syllable_high & after_space_high);
+    std::uint64_t ended = 0;
+    for (std::size_t d = 1; d <= DISTANCE; ++d)
+        ended |= (ends_low >> d) | (ends_high << (BLOCK - d));
+    return syllable_low & (equal_bits | ~ended);
+}
+
+// --- UTF-8 ---------------------------------------------------------------
+
+using Wide = unsigned __int128;
+
+// Bytes classified by the vector code: 16 before the block, the block, and
+// what the distance reaches beyond it.
+constexpr std::size_t UTF8_BEFORE = 16;
+constexpr std::size_t UTF8_SPAN = 128;
+
+template <typename Classify> inline Wide byte_bits(const unsigned char* at, Classify classify)
+{
+    Wide out = 0;
+    for (std::size_t g = 0; g < UTF8_SPAN; g += 16)
+        out |= Wide{bits(classify(load<U8>(at + g)))} << g;
+    return out;
+}
+
+inline M8 lead_bytes(U8 v)
+{
+    return (v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
+}
+inline M8 trail_bytes(U8 v)
+{
+    return (v - std::uint8_t{0x80}) <= std::uint8_t{0x3F};
+}
+inline M8 ascii_space_bytes(U8 v)
+{
+    return ((v - std::uint8_t{0x09}) <= std::uint8_t{0x0D - 0x09}) |
+           ((v - std::uint8_t{0x1C}) <= std::uint8_t{0x20 - 0x1C});
+}
+// Leads of the three-byte code points that might be whitespace.
+inline M8 three_byte_space_leads(U8 v)
+{
+    return (v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1};
+}
+
+inline int highest_bit(Wide w)
+{
+    const auto high = static_cast<std::uint64_t>(w >> 64);
+    if (high != 0)
+        return 127 - __builtin_clzll(high);
+    const auto low = static_cast<std::uint64_t>(w);
+    return low != 0 ? 63 - __builtin_clzll(low) : -1;
+}
+
+inline Wide bits_below(int n)
+{
+    return n <= 0 ? Wide{0} : n >= 128 ? ~Wide{0} : (Wide{1} << n) - 1;
+}
+
+// Needs x >= UTF8_BEFORE and x - UTF8_BEFORE + UTF8_SPAN <= size.
+//
+// Within a stretch syllables lie 3 bytes apart, so only distances that are
+// multiples of 3 need comparing there; across whitespace the distance is
+// 3a + g for a gap of g bytes. Gaps of one ASCII whitespace byte or of one
+// three-byte code point after a syllable are compared (distances 3a + 1 and
+// 3a + 3); a stretch that starts after any other gap is an untested start,
+// and a position whose first range end ahead is one is flagged.
+std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
+{
+    constexpr std::size_t DISTANCE = RepeatCandidates::UTF8_DISTANCE;
+    const unsigned char* base = s + x - UTF8_BEFORE;
+    const Wide leads = byte_bits(base, lead_bytes);
+    const std::uint64_t block_leads = static_cast<std::uint64_t>(leads >> UTF8_BEFORE);
+    if (block_leads == 0)
+        return 0;
+    const Wide trails = byte_bits(base, trail_bytes);
+    const Wide ascii_spaces = byte_bits(base, ascii_space_bytes);
+    const Wide three_byte = byte_bits(base, three_byte_space_leads);
+    const Wide loose_spaces =
+        ascii_spaces | three_byte | byte_bits(base, [](U8 v) { return v == std::uint8_t{0xC2}; });
+    // Code points of neither class, loosely; stretch starts; the compared
+    // ones, which end a range like the code points of neither class.
+    const Wide other = ~trails & ~leads & ~loose_spaces;
+    const Wide starts = leads & ~(leads << 3);
+    const Wide tested =
+        leads & (((ascii_spaces << 1) & (leads << 4)) | ((three_byte << 3) & (leads << 6)));
+    const Wide untested = starts & ~tested;
+    const Wide events = other | tested | untested;
+    // An event at p + 1 .. p + DISTANCE, by doubling.
+    const Wide e1 = events >> 1;
+    const Wide e2 = e1 | (e1 >> 1);
+    const Wide e4 = e2 | (e2 >> 2);
+    const Wide e8 = e4 | (e4 >> 4);
+    const Wide e16 = e8 | (e8 >> 8);
+    const Wide ended = e16 | (e8 >> 16);
+    Wide flagged = ~ended;
+    // Positions whose first event ahead is an untested start.
+    Wide pending = untested & bits_below(int(UTF8_BEFORE + BLOCK + DISTANCE)) &
+                   ~bits_below(int(UTF8_BEFORE + 1));
+    for (; pending != 0; pending &= pending - 1) {
+        const int u = highest_bit(pending & (~pending + 1));
+        // From the event before it on: that event lies ahead of no position
+        // before it, but not ahead of itself.
+        const int previous = highest_bit(events & bits_below(u));
+        const int from = std::max(previous, u - int(DISTANCE));
+        flagged |= bits_below(u) & ~bits_below(from);
+    }
+    // The three bytes at p equal to the three at p + d, for the distances
+    // 3a and 3a + 1 up to DISTANCE.
+    std::uint64_t equal_bits = 0;
+    const unsigned char* at = s + x;
+    for (std::size_t d = 3; d <= DISTANCE; ++d) {
+        if (d % 3 == 2)
+            continue;
+        std::uint64_t same = 0;
+        for (std::size_t g = 0; g < BLOCK; g += 16)
+            same |= std::uint64_t{bits(load<U8>(at + g) == load<U8>(at + g + d))} << g;
+        const std::uint64_t next1 = at[BLOCK] == at[BLOCK + d] ? 1 : 0;
+        const std::uint64_t next2 = at[BLOCK + 1] == at[BLOCK + 1 + d] ? 1 : 0;
+        equal_bits |=
+            same & ((same >> 1) | (next1 << 63)) & ((same >> 2) | (next1 << 62) | (next2 << 63));
+    }
+    return block_leads & (equal_bits | static_cast<std::uint64_t>(flagged >> UTF8_BEFORE));
 }
 
 } // namespace
 
+// --- The exact rule --------------------------------------------------------
+
+// x ends the range of a position before it: x is past the text, or starts
+// a code point of neither class, or a syllable right after whitespace.
+bool RepeatCandidates::ends_range(std::size_t x) const
+{
+    if (x >= text_.size())
+        return true;
+    std::size_t length = 0;
+    if (!text_.is_utf8()) {
+        const char16_t c = text_.utf16_data()[x];
+        if (is_syllable(c))
+            return is_separator_space(text_.utf16_data()[x - 1]);
+        return !is_separator_space(c);
+    }
+    const unsigned char* s = text_.utf8_data();
+    if ((s[x] & 0xC0) == 0x80)
+        return false;
+    if (!text_.syllable_at(x))
+        return !text_.whitespace_at(x, length);
+    std::size_t y = x - 1;
+    while (y > 0 && (s[y] & 0xC0) == 0x80)
+        --y;
+    return text_.whitespace_at(y, length) && y + length == x;
+}
+
 bool RepeatCandidates::flagged(std::size_t p) const
 {
-    const std::u16string_view s = text_;
-    if (!is_syllable(s[p]))
+    if (!text_.syllable_at(p))
         return false;
-    for (std::size_t d = spaced_ ? 1 : 2; d <= DISTANCE; ++d)
-        if (p + d < s.size() && s[p + d] == s[p])
+    const std::size_t distance = text_.is_utf8() ? UTF8_DISTANCE : UTF16_DISTANCE;
+    const char16_t first = text_.code_at(p);
+    for (std::size_t d = 1; d <= distance; ++d) {
+        if (text_.syllable_at(p + d) && text_.code_at(p + d) == first)
             return true;
-    for (std::size_t d = 1; d <= DISTANCE; ++d)
-        if (breaks_range(s, p + d, spaced_))
+        if (ends_range(p + d))
             return false;
+    }
     return true;
 }
 
@@ -56,137 +251,44 @@ std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
     return bits;
 }
 
-#if defined(__SSE2__)
-
-namespace {
-
-inline __m128i load(const char16_t* at)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-// Lanes whose unsigned value lies in [low, low + span].
-inline __m128i in_range(__m128i v, std::uint16_t low, std::uint16_t span)
-{
-    const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(low)));
-    // offset <= span, unsigned: saturating subtraction gives zero.
-    return _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(static_cast<short>(span))),
-                           _mm_setzero_si128());
-}
-
-inline __m128i equal(__m128i v, std::uint16_t value)
-{
-    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(value)));
-}
-
-inline __m128i syllables(__m128i v)
-{
-    return in_range(v, SYLLABLE_FIRST, SYLLABLE_LAST - SYLLABLE_FIRST);
-}
-
-// A superset of the whitespace class without syllables: U+0000 to U+0020,
-// U+0085, U+00A0 and U+1680 to U+3000. Taking more code units for
-// whitespace can only hide ends of ranges, never invent them, so flags stay
-// on the safe side.
-inline __m128i loose_spaces(__m128i v)
-{
-    const __m128i low =
-        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x20)), _mm_setzero_si128());
-    return _mm_or_si128(_mm_or_si128(low, in_range(v, 0x1680, 0x3000 - 0x1680)),
-                        _mm_or_si128(equal(v, 0x85), equal(v, 0xA0)));
-}
-
-// Sixteen lanes of two masks as sixteen bits.
-inline std::uint64_t bits_of(__m128i low, __m128i high)
-{
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-
-} // namespace
-
 std::uint64_t RepeatCandidates::block(std::size_t x) const
 {
-    const char16_t* s = text_.data();
-    if (x == 0 || x + BLOCK + AHEAD + DISTANCE > text_.size())
-        return block_scalar(x);
-    // Syllables and (loose) whitespace at x .. x + 79: low words x .. x + 63,
-    // high words the 16 after.
-    std::uint64_t syllable_low = 0;
-    for (std::size_t g = 0; g < BLOCK; g += 16)
-        syllable_low |= bits_of(syllables(load(s + x + g)), syllables(load(s + x + g + 8))) << g;
-    if (syllable_low == 0)
-        return 0;
-    const std::uint64_t syllable_high =
-        bits_of(syllables(load(s + x + BLOCK)), syllables(load(s + x + BLOCK + 8)));
-    std::uint64_t space_low = 0;
-    std::uint64_t space_high = 0;
-    if (spaced_) {
-        for (std::size_t g = 0; g < BLOCK + AHEAD; g += 16) {
-            const __m128i a = load(s + x + g);
-            const __m128i b = load(s + x + g + 8);
-            const std::uint64_t space = bits_of(loose_spaces(a), loose_spaces(b));
-            if (g < BLOCK)
-                space_low |= space << g;
-            else
-                space_high = space;
-        }
+    const std::size_t n = text_.size();
+    if (text_.is_utf8()) {
+        if (x >= UTF8_BEFORE && x - UTF8_BEFORE + UTF8_SPAN <= n)
+            return utf8_block(text_.utf8_data(), x);
+    } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
+        return utf16_block(text_.utf16_data(), x);
     }
-    std::uint64_t equal_bits = 0;
-    for (std::size_t g = 0; g < BLOCK; g += 16) {
-        const __m128i a = load(s + x + g);
-        const __m128i b = load(s + x + g + 8);
-        __m128i ea = _mm_setzero_si128();
-        __m128i eb = _mm_setzero_si128();
-        for (std::size_t d = spaced_ ? 1 : 2; d <= DISTANCE; ++d) {
-            ea = _mm_or_si128(ea, _mm_cmpeq_epi16(a, load(s + x + g + d)));
-            eb = _mm_or_si128(eb, _mm_cmpeq_epi16(b, load(s + x + g + 8 + d)));
-        }
-        equal_bits |= bits_of(ea, eb) << g;
-    }
-    // Where the range of a second occurrence ends: a code unit of neither
-    // class, or a syllable after whitespace (first pass); a non-syllable
-    // (second pass).
-    std::uint64_t ends_low;
-    std::uint64_t ends_high;
-    if (spaced_) {
-        const std::uint64_t before = is_separator_space(s[x - 1]) ? 1 : 0;
-        const std::uint64_t after_space_low = (space_low << 1) | before;
-        const std::uint64_t after_space_high = (space_high << 1) | (space_low >> 63);
-        ends_low = ~(syllable_low | space_low) | (syllable_low & after_space_low);
-        ends_high = ~(syllable_high | space_high) | (syllable_high & after_space_high);
-    } else {
-        ends_low = ~syllable_low;
-        ends_high = ~syllable_high;
-    }
-    // A range end at p + 1 .. p + DISTANCE.
-    std::uint64_t ended = 0;
-    for (std::size_t d = 1; d <= DISTANCE; ++d)
-        ended |= (ends_low >> d) | (ends_high << (BLOCK - d));
-    return syllable_low & (equal_bits | ~ended);
-}
-
-#else
-
-std::uint64_t RepeatCandidates::block(std::size_t x) const
-{
     return block_scalar(x);
 }
-
-#endif
 
 std::size_t RepeatCandidates::next(std::size_t from)
 {
     const std::size_t n = text_.size();
-    for (std::size_t x = from - from % BLOCK; x < n; x += BLOCK) {
+    while (from < n) {
+        const std::size_t x = from - from % BLOCK;
         if (x != cached_at_) {
-            cached_bits_ = block(x);
+            // Text without syllables is passed over by the plain search,
+            // which is cheaper than working out flags.
+            const std::size_t syllable = text_.find_syllable(from);
+            if (syllable >= n)
+                return n;
+            if (syllable >= x + BLOCK) {
+                from = syllable;
+                continue;
+            }
+            cached_bits_ = vector_ ? block(x) : block_scalar(x);
             cached_at_ = x;
         }
-        std::uint64_t bits = cached_bits_;
-        if (x < from)
-            bits &= ~std::uint64_t{0} << (from - x);
-        if (bits != 0)
-            return x + static_cast<std::size_t>(__builtin_ctzll(bits));
+        std::uint64_t bits = cached_bits_ & (~std::uint64_t{0} << (from - x));
+        // The UTF-8 vector code flags every byte that may lead a syllable.
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t p = x + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (text_.syllable_at(p))
+                return p;
+        }
+        from = x + BLOCK;
     }
     return n;
 }

@@ -1,4 +1,6 @@
-// Runs by divide and conquer. For a segment [l, r) split at mid into u and v,
+// Runs by Main and Lorentz's divide and conquer: the runs of a segment are
+// those of its halves and those that cross its middle. For a segment [l, r)
+// split at mid into u and v,
 // a period-k region that crosses mid contains either the position mid - k or
 // the position mid in its stretch of matches s[y] == s[y + k]; the matches to
 // the left and right of those positions are longest common extensions that
@@ -14,6 +16,7 @@
 // Z-functions.
 #include "repetition_runs.h"
 
+#include "work_budget.h"
 #include "z_function.h"
 
 #include <algorithm>
@@ -118,7 +121,7 @@ bool RunFinder::crossing_directly(std::size_t l, std::size_t mid, std::size_t r)
     const char16_t* s = s_.data();
     const std::size_t nu = mid - l;
     const std::size_t nv = r - mid;
-    std::size_t budget = DIRECT_BUDGET * (r - l);
+    WorkBudget budget(DIRECT_BUDGET * (r - l));
     const std::size_t first_run = runs_->size();
     seen_.clear();
     // Matches s[y] == s[y + k] going right from y without leaving [l, r),
@@ -135,19 +138,14 @@ bool RunFinder::crossing_directly(std::size_t l, std::size_t mid, std::size_t r)
             ++n;
         return n;
     };
-    const auto spend = [&](std::size_t work) {
-        if (work > budget)
-            return false;
-        budget -= work;
-        return true;
-    };
     const std::size_t k_max = std::max(nu, nv - 1);
     for (std::size_t k = 1; k <= k_max; ++k) {
         if (k <= nu) {
             const std::size_t y = mid - k;
             const std::size_t right = right_from(y, k);
             const std::size_t left = left_from(y, k, y - l);
-            if (!spend(right + left + 2))
+            budget.charge(right + left + 2);
+            if (budget.spent())
                 break;
             if (right > 0 && left + right >= k)
                 report(l, r, y - left, mid + right, k);
@@ -155,7 +153,8 @@ bool RunFinder::crossing_directly(std::size_t l, std::size_t mid, std::size_t r)
         if (k < nv) {
             const std::size_t right = right_from(mid, k);
             const std::size_t left = left_from(mid, k, std::min(k, nu));
-            if (!spend(right + left + 2))
+            budget.charge(right + left + 2);
+            if (budget.spent())
                 break;
             if (left > 0 && left < k && left + right >= k)
                 report(l, r, mid - left, mid + k + right, k);

@@ -1,7 +1,8 @@
 // Runs (maximal repetitions) of a string: every maximal stretch [begin, end)
 // that has a period p with end - begin >= 2p, reported once with its smallest
-// period. Found by divide and conquer with Z-functions (the squares that cross
-// each split point), O(n log n) time and linear memory, with no hashing.
+// period. Found by Main and Lorentz's divide and conquer, with Z-functions for
+// the squares that cross each split point: O(n log n) time and linear
+// memory, with no hashing.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,10 @@
 // Chains of stretches. `reaches` walks a few stretches directly, which is all
-// that ordinary text needs, and falls back on the memoised totals when a chain
-// is long.
+// that ordinary text needs, and falls back on memoised totals when a chain is
+// long. The totals keep a chain of m equal stretches linear for every minimum
+// count: without them each position of the chain walks the rest of it. On
+// 20,000 code units of single syllables in chains of 1,500 (min_repeats
+// 1,559) the filter took 6 to 12 ms with them and 200 ms without, in one run
+// here.
 #include "spaced_chains.h"
 
 #include "primitive_root.h"
@@ -14,37 +18,32 @@ constexpr std::size_t DIRECT_STEPS = 16;
 
 } // namespace
 
-SpacedChains::SpacedChains(std::u16string_view text, StretchWindow& stretches)
-    : text_(text)
-    , stretches_(stretches)
-{
-}
-
 std::size_t SpacedChains::root_length(std::size_t j)
 {
-    Stretch& s = *stretches_.at(j);
-    if (s.root_length == 0)
-        s.root_length = primitive_root_length(text_.substr(s.begin, s.length()), scratch_);
-    return s.root_length;
+    stretches_.at(j);
+    if (facts(j).root_length == 0)
+        facts(j).root_length = primitive_root_length(stretches_.codes(j), scratch_);
+    return facts(j).root_length;
 }
 
 std::size_t SpacedChains::lead(std::size_t j)
 {
+    if (facts(j).lead_known)
+        return facts(j).lead;
     const std::size_t q = root_length(j - 1);
-    const std::size_t root = stretches_.at(j - 1)->begin;
-    Stretch& s = *stretches_.at(j);
-    if (!s.lead_known) {
-        std::size_t copies = 0;
-        if (q <= s.length() && text_.compare(s.begin, q, text_, root, q) == 0) {
-            std::size_t x = q;
-            while (x < s.length() && text_[s.begin + x] == text_[s.begin + x - q])
-                ++x;
-            copies = x / q;
-        }
-        s.lead = copies;
-        s.lead_known = true;
+    stretches_.at(j);
+    const std::u16string_view root = stretches_.codes(j - 1).substr(0, q);
+    const std::u16string_view s = stretches_.codes(j);
+    std::size_t copies = 0;
+    if (q <= s.size() && s.substr(0, q) == root) {
+        std::size_t x = q;
+        while (x < s.size() && s[x] == s[x - q])
+            ++x;
+        copies = x / q;
     }
-    return s.lead;
+    facts(j).lead = copies;
+    facts(j).lead_known = true;
+    return copies;
 }
 
 bool SpacedChains::continues(std::size_t j, std::size_t d)
@@ -52,7 +51,7 @@ bool SpacedChains::continues(std::size_t j, std::size_t d)
     const std::size_t copies = lead(j);
     const std::size_t q = root_length(j - 1);
     const Stretch& s = *stretches_.at(j);
-    return s.linked && copies % d == 0 && copies * q == s.length();
+    return s.linked && copies % d == 0 && copies * q == stretches_.length(j);
 }
 
 bool SpacedChains::reaches(std::size_t j, std::size_t d, std::uint64_t need)
@@ -70,7 +69,7 @@ bool SpacedChains::reaches(std::size_t j, std::size_t d, std::uint64_t need)
 }
 
 // The whole count from stretch j on, walked to the first stretch already
-// known, then written back along the path. Totals are kept by the position
+// known, then written back along the path. Totals are kept by the offset
 // where a stretch starts, so they outlive a restart of the window.
 std::uint64_t SpacedChains::total(std::size_t j, std::size_t d)
 {
@@ -96,12 +95,13 @@ std::uint64_t SpacedChains::total(std::size_t j, std::size_t d)
 std::size_t SpacedChains::last_end(std::size_t j, std::size_t d, std::size_t unit_length,
                                    std::size_t before)
 {
+    const std::size_t width = stretches_.text().syllable_width();
     std::size_t end = before;
     for (;; ++j) {
         const std::size_t copies = lead(j) / d;
         if (copies == 0)
             return end;
-        end = stretches_.at(j)->begin + copies * unit_length;
+        end = stretches_.at(j)->begin + width * copies * unit_length;
         if (!continues(j, d))
             return end;
     }

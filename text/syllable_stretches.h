@@ -1,7 +1,10 @@
-// Syllable stretches: the maximal runs of Hangul syllables in a UTF-16 text,
-// found with a vectorised scan, and whether only whitespace separates each
-// one from the next. Every match of the repeat filter starts inside one.
+// Syllable stretches: the maximal runs of Hangul syllables in a text, and
+// whether only whitespace separates each one from the next. Every match of
+// the repeat filter starts inside one. The window hands each stretch's
+// syllables to the engine as UTF-16 codes, whatever the text's encoding.
 #pragma once
+
+#include "encoded_text.h"
 
 #include <cstddef>
 #include <string_view>
@@ -10,35 +13,21 @@
 namespace hangul {
 
 struct Stretch {
+    // Offsets in the text, in its code units.
     std::size_t begin;
     std::size_t end;
     // Only whitespace-class code points (at least one) lie between this
     // stretch and the next one.
     bool linked;
-    // Worked out when a chain of occurrences reaches the stretch: the length
-    // of its primitive root (0 until known), and its leading copies of the
-    // previous stretch's root.
-    std::size_t root_length = 0;
-    std::size_t lead = 0;
-    bool lead_known = false;
-
-    std::size_t length() const { return end - begin; }
+    // Which of the window's buffers holds its codes (UTF-8 only).
+    std::size_t buffer;
 };
-
-// Index of the first syllable at or after `from`, or `text.size()`.
-std::size_t find_syllable(std::u16string_view text, std::size_t from);
-
-// Index of the first code unit at or after `from` that is not a syllable.
-std::size_t find_non_syllable(std::u16string_view text, std::size_t from);
-
-// The number of syllables in `text`.
-std::size_t count_syllables(std::u16string_view text);
 
 // The stretches of a text from a given one on, numbered from 0 in order and
 // found as they are asked for.
 class StretchWindow {
 public:
-    explicit StretchWindow(std::u16string_view text)
+    explicit StretchWindow(const EncodedText& text)
         : text_(text)
     {
     }
@@ -48,12 +37,13 @@ public:
     void restart(std::size_t begin)
     {
         window_.clear();
+        buffers_used_ = 0;
         scanned_ = begin;
     }
 
     // Stretch j, or nullptr past the last one. Pointers stay valid until the
     // next call to at() or restart().
-    Stretch* at(std::size_t j)
+    const Stretch* at(std::size_t j)
     {
         while (j >= window_.size()) {
             if (!discover())
@@ -62,11 +52,32 @@ public:
         return &window_[j];
     }
 
+    // The syllables of stretch j (at(j) non-null), valid until restart().
+    std::u16string_view codes(std::size_t j) const
+    {
+        const Stretch& s = window_[j];
+        if (!text_.is_utf8())
+            return {text_.utf16_data() + s.begin, s.end - s.begin};
+        return {buffers_[s.buffer].data(), (s.end - s.begin) / 3};
+    }
+
+    // Syllables in stretch j.
+    std::size_t length(std::size_t j) const
+    {
+        return (window_[j].end - window_[j].begin) / text_.syllable_width();
+    }
+
+    const EncodedText& text() const { return text_; }
+
 private:
     bool discover();
 
-    std::u16string_view text_;
+    const EncodedText& text_;
     std::vector<Stretch> window_;
+    // Decoded UTF-8 stretches, one buffer each so that their codes stay in
+    // place while more stretches are found; kept for reuse after a restart.
+    std::vector<std::vector<char16_t>> buffers_;
+    std::size_t buffers_used_ = 0;
     std::size_t scanned_ = 0;
 };
 

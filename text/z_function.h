@@ -1,15 +1,41 @@
 // The Z-function: for each position of a string, the length of the longest
 // common prefix of the string and its suffix there. The runs finder and the
-// first pass both measure extensions with it over texts joined by SEPARATOR,
-// a code unit that occurs in no syllable stretch.
+// runs strategy both measure extensions with it over texts joined by
+// SEPARATOR, a code unit that occurs in no syllable stretch.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace hangul {
 
 constexpr char16_t SEPARATOR = 0;
+
+// How far x[i + zi..len) goes on agreeing with x[zi..), given that the first
+// zi code units agree. Four code units are compared at a time: on repetitive
+// stretches most extensions are short, and a mismatch found by one wide
+// comparison costs one predictable branch where unit by unit it costs an
+// unpredictable one.
+inline std::size_t extend(const char16_t* x, std::size_t len, std::size_t i, std::size_t zi)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (i + zi + 4 <= len) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, x + zi, sizeof a);
+            std::memcpy(&b, x + i + zi, sizeof b);
+            if (a != b)
+                return zi + static_cast<std::size_t>(std::countr_zero(a ^ b)) / 16;
+            zi += 4;
+        }
+    }
+    while (i + zi < len && x[zi] == x[i + zi])
+        ++zi;
+    return zi;
+}
 
 // z[i] = longest common prefix of x[i..len) and x, for 1 <= i < limit;
 // z[0] = len.
@@ -23,8 +49,7 @@ void z_function(const char16_t* x, std::size_t len, std::size_t limit, Length* z
         std::size_t zi = 0;
         if (i < box_end)
             zi = std::min<std::size_t>(box_end - i, z[i - box_begin]);
-        while (i + zi < len && x[zi] == x[i + zi])
-            ++zi;
+        zi = extend(x, len, i, zi);
         z[i] = static_cast<Length>(zi);
         if (i + zi > box_end) {
             box_begin = i;

@@ -1,12 +1,16 @@
 // Hangul repeat filter benchmark. Runs the filter, PCRE2 with the JIT and
-// QRegularExpression on the same UTF-16 inputs in one process, checks outside
-// the timing that PCRE2's output equals the filter's wherever PCRE2 runs, and
-// ends with a summary: the filter's speed-up over PCRE2 per input and the
-// filter's growth from 100,000 to 1,000,000 code units per family.
+// QRegularExpression on the same UTF-16 inputs in one process, and the
+// filter's UTF-8 interface against PCRE2 on UTF-8 for the main inputs; checks
+// outside the timing that PCRE2's output equals the filter's wherever PCRE2
+// runs, and ends with a summary: the filter's speed-up over PCRE2 per input,
+// and per family the time per code unit at 1,000,000 code units and the
+// growth from 100,000.
 #include "bench_inputs.h"
 #include "hangul_repeat_core.h"
+#include "hangul_repeat_utf8.h"
 #include "pcre2_peer.h"
 
+#include <QString>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -38,6 +42,49 @@ void filter_benchmark(benchmark::State& state, const BenchInput* input)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
                             std::int64_t(input->text.size() * 2));
+}
+
+struct Utf8Input {
+    std::string name;
+    std::string text;
+    int min_repeats;
+};
+
+Utf8Input as_utf8(const BenchInput& input)
+{
+    return {input.name + "_utf8", QString::fromStdU16String(input.text).toStdString(),
+            input.min_repeats};
+}
+
+std::string filtered_utf8(const Utf8Input& input)
+{
+    return hangul::remove_strong_korean_repeats_utf8(input.text, input.min_repeats);
+}
+
+void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
+{
+    std::vector<std::string_view> pieces;
+    for (auto _ : state) {
+        pieces.clear();
+        hangul::collapse_korean_repeats_utf8(input->text, input->min_repeats, pieces);
+        benchmark::DoNotOptimize(pieces.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
+}
+
+void pcre2_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
+{
+    Pcre2Utf8Filter pcre2(input->min_repeats);
+    std::string out;
+    std::string error;
+    for (auto _ : state) {
+        if (!pcre2.run(input->text, out, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
 }
 
 void pcre2_benchmark(benchmark::State& state, const BenchInput* input)
@@ -120,6 +167,9 @@ int main(int argc, char** argv)
     // A 16-bit PCRE2 pattern holds at most 1,559 for min_repeats, so the last
     // family is beyond it at this length; these chains are what it can run.
     peered.push_back(spaced_singles_in_chains(PEER_LENGTH, 1500, 1559));
+    std::vector<Utf8Input> peered_utf8;
+    for (std::size_t i = 0; i < 2; ++i)
+        peered_utf8.push_back(as_utf8(peered[i]));
     std::vector<BenchInput> alone;
     for (const std::size_t length : {GROWTH_FROM, GROWTH_TO})
         for (BenchInput& family : pathological_families(length))
@@ -141,6 +191,16 @@ int main(int argc, char** argv)
         }
     }
 
+    for (const Utf8Input& input : peered_utf8) {
+        Pcre2Utf8Filter pcre2(input.min_repeats);
+        std::string out;
+        std::string error;
+        if (!pcre2.run(input.text, out, error))
+            agreement[input.name] = "PCRE2 failed: " + error;
+        else
+            agreement[input.name] = out == filtered_utf8(input) ? "same output" : "OUTPUT DIFFERS";
+    }
+
     for (const BenchInput& input : peered) {
         benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_benchmark, &input)
             ->Unit(benchmark::kMillisecond);
@@ -148,6 +208,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("qregularexpression/" + input.name).c_str(),
                                      qregularexpression_benchmark, &input)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const Utf8Input& input : peered_utf8) {
+        benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_utf8_benchmark,
+                                     &input)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("pcre2_jit/" + input.name).c_str(), pcre2_utf8_benchmark,
+                                     &input)
             ->Unit(benchmark::kMillisecond);
     }
     for (const BenchInput& input : alone)
@@ -159,27 +227,33 @@ int main(int argc, char** argv)
 
     std::printf("\n%-28s %12s %12s %10s  %s\n", "input", "filter ms", "PCRE2 ms", "speed-up",
                 "PCRE2 output");
-    for (const BenchInput& input : peered) {
-        const double mine = reporter.seconds("filter/" + input.name);
-        const double theirs = reporter.seconds("pcre2_jit/" + input.name);
+    std::vector<std::string> names;
+    for (const BenchInput& input : peered)
+        names.push_back(input.name);
+    for (const Utf8Input& input : peered_utf8)
+        names.push_back(input.name);
+    for (const std::string& name : names) {
+        const double mine = reporter.seconds("filter/" + name);
+        const double theirs = reporter.seconds("pcre2_jit/" + name);
         if (mine == 0)
             continue;
         if (theirs == 0)
-            std::printf("%-28s %12.3f %12s %10s  %s\n", input.name.c_str(), mine * 1e3, "-", "-",
-                        agreement[input.name].c_str());
+            std::printf("%-28s %12.3f %12s %10s  %s\n", name.c_str(), mine * 1e3, "-", "-",
+                        agreement[name].c_str());
         else
-            std::printf("%-28s %12.3f %12.3f %9.0fx  %s\n", input.name.c_str(), mine * 1e3,
-                        theirs * 1e3, theirs / mine, agreement[input.name].c_str());
+            std::printf("%-28s %12.3f %12.3f %9.1fx  %s\n", name.c_str(), mine * 1e3, theirs * 1e3,
+                        theirs / mine, agreement[name].c_str());
     }
-    std::printf("\n%-28s %12s %12s %10s\n", "family", "100k ms", "1M ms", "growth");
+    std::printf("\n%-28s %12s %12s %10s %12s\n", "family", "100k ms", "1M ms", "growth",
+                "ns per unit");
     for (const BenchInput& family : pathological_families(1)) {
         const std::string stem = family.name.substr(0, family.name.find('/'));
         const double small = reporter.seconds("filter/" + stem + "/" + std::to_string(GROWTH_FROM));
         const double large = reporter.seconds("filter/" + stem + "/" + std::to_string(GROWTH_TO));
         if (small == 0 || large == 0)
             continue;
-        std::printf("%-28s %12.3f %12.3f %9.1fx\n", stem.c_str(), small * 1e3, large * 1e3,
-                    large / small);
+        std::printf("%-28s %12.3f %12.3f %9.1fx %12.1f\n", stem.c_str(), small * 1e3, large * 1e3,
+                    large / small, large * 1e9 / double(GROWTH_TO));
     }
     benchmark::Shutdown();
     return 0;

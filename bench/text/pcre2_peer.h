@@ -1,6 +1,6 @@
 // The benchmark's peer: the filter's two passes as PCRE2 substitutions with
-// the JIT, on 16-bit code units, and the same patterns in QRegularExpression.
-// Only the benchmark links PCRE2.
+// the JIT, on 16-bit code units and on UTF-8, and the same patterns in
+// QRegularExpression. Only the benchmark links PCRE2.
 #pragma once
 
 #include <QRegularExpression>
@@ -19,6 +19,20 @@ public:
     // Both passes; false with `error` set when PCRE2 reports one (for
     // example a JIT stack limit).
     bool run(std::u16string_view text, std::u16string& out, std::string& error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class Pcre2Utf8Filter {
+public:
+    explicit Pcre2Utf8Filter(int min_repeats);
+    ~Pcre2Utf8Filter();
+    Pcre2Utf8Filter(const Pcre2Utf8Filter&) = delete;
+    Pcre2Utf8Filter& operator=(const Pcre2Utf8Filter&) = delete;
+
+    bool run(std::string_view text, std::string& out, std::string& error);
 
 private:
     struct Impl;

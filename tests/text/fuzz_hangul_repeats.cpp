@@ -1,11 +1,10 @@
 // libFuzzer target: the filter against the reference scan. The first byte
 // chooses min_repeats, each later byte one symbol of a small alphabet
 // (syllables, whitespace of several kinds, other characters, a surrogate
-// pair), so that repeats are common. Both passes are compared under the
-// direct scan and under the runs, and the whole filter under its defaults.
-#include "hangul_repeat_core.h"
-#include "hangul_repeat_passes.h"
-#include "reference_scan.h"
+// pair), so that repeats are common. Each text goes through the shared
+// reference comparison: both passes and the whole filter, under every scan
+// setting, through the UTF-16 and the UTF-8 interfaces.
+#include "reference_check.h"
 
 #include <array>
 #include <climits>
@@ -16,11 +15,11 @@
 
 namespace {
 
-constexpr std::array<const char16_t*, 24> SYMBOLS = {
-    u"\uAC00", u"\uAC00", u"\uAC00", u"\uB098", u"\uB098",     u"\uD558",
-    u"\uD7AF", u"\uB9D0", u" ",      u" ",      u"\n",         u"\u3000",
-    u"\u001C", u"\u0085", u"\u2028", u"\u00A0", u"a",          u",",
-    u"\u200B", u"\uFEFF", u"\u3131", u"\uD7B0", u"\U0001F600", u"\uAC00\uB098"};
+constexpr std::array<const char16_t*, 28> SYMBOLS = {
+    u"\uAC00", u"\uAC00", u"\uAC00", u"\uB098", u"\uB098",     u"\uD558",       u"\uD7AF",
+    u"\uB9D0", u" ",      u" ",      u"\n",     u"\u3000",     u"\u001C",       u"\u0085",
+    u"\u2028", u"\u00A0", u"\u1680", u"a",      u",",          u"\u200B",       u"\uFEFF",
+    u"\u3131", u"\uD7B0", u"\uABFF", u"\u2026", u"\U0001F600", u"\uAC00\uB098", u"\u00A1"};
 
 constexpr std::size_t MAX_SYMBOLS = 2048;
 
@@ -42,24 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string text;
     for (std::size_t i = 1; i < size && i <= MAX_SYMBOLS; ++i)
         text += SYMBOLS[data[i] % SYMBOLS.size()];
-
-    const std::uint64_t min_count = std::uint64_t(min_repeats) + 1;
-    const std::u16string first = reference::spaced_pass(text, min_count);
-    const std::u16string second = reference::adjacent_pass(first);
-    const hangul::ScanOptions ways[] = {{0, 0}, {3, 1}, {}};
-    for (const hangul::ScanOptions& options : ways) {
-        std::u16string out;
-        if (!hangul::collapse_spaced_repeats(text, min_count, out, options))
-            out = text;
-        if (out != first)
-            differs("first pass");
-        std::u16string out2;
-        if (!hangul::collapse_adjacent_repeats(first, out2, options))
-            out2 = first;
-        if (out2 != second)
-            differs("second pass");
-    }
-    if (hangul::remove_strong_korean_repeats(text, min_repeats) != second)
-        differs("whole filter");
+    const std::string failure = reference::check_against_reference(text, min_repeats);
+    if (!failure.empty())
+        differs(failure.c_str());
     return 0;
 }

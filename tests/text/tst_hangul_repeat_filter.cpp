@@ -1,9 +1,12 @@
 // The Hangul repeat filter's worked results: every row gives the text after
-// the first pass and the final result, and the behaviour at the edges (not a
-// fixed point, never longer, conjoining jamo, out-of-range min_repeats).
+// the first pass and the final result, through the QString, UTF-16 and UTF-8
+// interfaces, and the behaviour at the edges (not a fixed point, never
+// longer, an unchanged text comes back as the same string, conjoining jamo,
+// out-of-range min_repeats).
 #include "hangul_repeat_core.h"
 #include "hangul_repeat_filter.h"
-#include "hangul_repeat_passes.h"
+#include "hangul_repeat_scan.h"
+#include "hangul_repeat_utf8.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -43,10 +46,31 @@ std::u16string_view view(const QString& s)
 
 QString first_pass(const QString& text, int min_repeats)
 {
-    std::u16string out;
-    if (!hangul::collapse_spaced_repeats(view(text), std::uint64_t(min_repeats) + 1, out))
+    std::vector<hangul::TextSpan> kept;
+    if (!hangul::pass_spans(hangul::EncodedText::utf16(view(text)),
+                            hangul::spaced_rules(min_repeats), kept))
         return text;
-    return QString::fromStdU16String(out);
+    QString out;
+    for (const hangul::TextSpan& span : kept)
+        out += text.mid(qsizetype(span.begin), qsizetype(span.end - span.begin));
+    return out;
+}
+
+QString through_utf8(const QString& text, int min_repeats)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::vector<std::string_view> pieces;
+    hangul::collapse_korean_repeats_utf8({bytes.constData(), std::size_t(bytes.size())},
+                                         min_repeats, pieces);
+    QByteArray out;
+    for (const std::string_view piece : pieces) {
+        // Every piece is a span of the input.
+        if (piece.data() < bytes.constData() ||
+            piece.data() + piece.size() > bytes.constData() + bytes.size())
+            return QStringLiteral("(a piece outside the input)");
+        out.append(piece.data(), qsizetype(piece.size()));
+    }
+    return QString::fromUtf8(out);
 }
 
 } // namespace
@@ -140,10 +164,11 @@ void TestHangulRepeatFilter::worked_results()
 
     QCOMPARE(first_pass(input, min_repeats), after_first_pass);
     QCOMPARE(remove_strong_korean_repeats(input, min_repeats), result);
-    // The Qt-free core gives the same.
+    // The Qt-free cores give the same.
     QCOMPARE(
         QString::fromStdU16String(hangul::remove_strong_korean_repeats(view(input), min_repeats)),
         result);
+    QCOMPARE(through_utf8(input, min_repeats), result);
 }
 
 void TestHangulRepeatFilter::one_call_is_not_a_fixed_point()
@@ -169,10 +194,13 @@ void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched()
     QFETCH(QString, input);
     QFETCH(bool, matches);
     const QString result = remove_strong_korean_repeats(input);
-    if (matches)
+    if (matches) {
         QVERIFY(result.size() < input.size());
-    else
+    } else {
         QCOMPARE(result, input);
+        // The same shared string, not a copy.
+        QCOMPARE(result.constData(), input.constData());
+    }
 }
 
 void TestHangulRepeatFilter::conjoining_jamo_are_never_matched()

@@ -1,27 +1,28 @@
 // The filter against the reference scan on a deterministic randomized table:
 // texts over small alphabets of syllables, whitespace of several kinds, other
-// characters and surrogate pairs, min_repeats 1 to 5 and a few large values.
-// Each text is run through the direct scan, through the runs for every
-// stretch, and through the whole filter, pass by pass.
-#include "hangul_repeat_core.h"
-#include "hangul_repeat_passes.h"
-#include "reference_scan.h"
+// characters and surrogate pairs, min_repeats 1 to 5 and a few large values,
+// each checked by the shared reference comparison (both passes and the whole
+// filter, under every scan setting, UTF-16 and UTF-8); and the vector
+// candidate flags against the exact rule. Free of Qt, so that it also runs
+// cross-compiled for ARM64.
+#include "encoded_text.h"
+#include "reference_check.h"
 #include "repeat_candidates.h"
 
-#include <QObject>
-#include <QTest>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 
 namespace {
 
 constexpr std::array<char16_t, 6> SYLLABLES = {0xAC00, 0xB098, 0xD558, 0xB9D0, 0xC815, 0xD7AF};
-constexpr std::array<char16_t, 9> WHITESPACE = {0x0020, 0x000A, 0x0009, 0x3000, 0x001C,
-                                                0x0085, 0x00A0, 0x2028, 0x200A};
+constexpr std::array<char16_t, 12> WHITESPACE = {0x0020, 0x000A, 0x0009, 0x3000, 0x001C, 0x0085,
+                                                 0x00A0, 0x2028, 0x200A, 0x1680, 0x205F, 0x2000};
 // Neighbours of both classes that belong to neither, and a digit.
-constexpr std::array<char16_t, 8> OTHERS = {u'a',   u',',   u'7',   0x200B,
-                                            0xFEFF, 0x3131, 0xABFF, 0xD7B0};
+constexpr std::array<char16_t, 10> OTHERS = {u'a',   u',',   u'7',   0x200B, 0xFEFF,
+                                             0x3131, 0xABFF, 0xD7B0, 0x2060, 0x0084};
 
 class CaseMaker {
 public:
@@ -56,7 +57,7 @@ public:
     {
         std::array<std::u16string, 3> vocabulary;
         for (auto& word : vocabulary)
-            word = scattered_syllables(1 + below(4), alphabet);
+            word = syllables(1 + below(4), alphabet);
         std::u16string s;
         for (std::size_t w = 0; w < words; ++w) {
             const std::u16string& word = vocabulary[below(vocabulary.size())];
@@ -69,6 +70,8 @@ public:
                     s += u"\u3000\n";
                 else if (sep < 7)
                     s.push_back(OTHERS[below(OTHERS.size())]);
+                else if (sep < 8)
+                    s.push_back(WHITESPACE[below(WHITESPACE.size())]);
             }
         }
         return s;
@@ -78,8 +81,8 @@ public:
     // each: long chains of equal stretches.
     std::u16string chained(std::size_t stretches, std::size_t alphabet)
     {
-        const std::u16string root = scattered_syllables(1 + below(3), alphabet);
-        std::u16string s = scattered_syllables(below(3), alphabet);
+        const std::u16string root = syllables(1 + below(3), alphabet);
+        std::u16string s = syllables(below(3), alphabet);
         for (std::size_t i = 0; i < stretches; ++i) {
             for (std::size_t c = 1 + below(3); c > 0; --c)
                 s += root;
@@ -90,7 +93,7 @@ public:
         return s;
     }
 
-    std::u16string scattered_syllables(std::size_t length, std::size_t alphabet)
+    std::u16string syllables(std::size_t length, std::size_t alphabet)
     {
         std::u16string s;
         for (std::size_t i = 0; i < length; ++i)
@@ -102,137 +105,120 @@ private:
     std::mt19937_64 rng_;
 };
 
-// The passes under each way of scanning, against the reference.
-QString compare(const std::u16string& text, int min_repeats)
+std::string readable(const std::u16string& text)
 {
-    const std::uint64_t min_count = std::uint64_t(min_repeats) + 1;
-    const std::u16string first = reference::spaced_pass(text, min_count);
-    const std::u16string second = reference::adjacent_pass(first);
-    // Every long stretch through its runs; short ones directly and long ones
-    // switching from the direct scan to the runs part-way; the defaults.
-    const hangul::ScanOptions ways[] = {{0, 0}, {3, 1}, {}};
-    for (const hangul::ScanOptions& options : ways) {
-        const std::size_t limit = options.direct_stretch_limit;
-        std::u16string out;
-        if (!hangul::collapse_spaced_repeats(text, min_count, out, options))
-            out = text;
-        if (out != first)
-            return QStringLiteral("first pass, stretches up to %1 direct").arg(limit);
-        std::u16string out2;
-        if (!hangul::collapse_adjacent_repeats(first, out2, options))
-            out2 = first;
-        if (out2 != second)
-            return QStringLiteral("second pass, stretches up to %1 direct").arg(limit);
+    std::string out;
+    char code[8];
+    for (const char16_t c : text) {
+        std::snprintf(code, sizeof code, "%04x ", unsigned(c));
+        out += code;
     }
-    std::u16string whole;
-    const bool changed = hangul::collapse_korean_repeats(text, min_repeats, whole);
-    if (!changed)
-        whole = text;
-    if (whole != second)
-        return QStringLiteral("whole filter");
-    if (changed != (second.size() < text.size()))
-        return QStringLiteral("whole filter: changed only when shorter");
-    return {};
-}
-
-QString readable(const std::u16string& text)
-{
-    QString out;
-    for (const char16_t c : text)
-        out += QStringLiteral("%1 ").arg(unsigned(c), 4, 16, QLatin1Char('0'));
     return out;
 }
 
-} // namespace
+int failures = 0;
 
-class TestHangulRepeatRandom : public QObject {
-    Q_OBJECT
-
-private slots:
-    void against_reference_data();
-    void against_reference();
-    void vector_flags_cover_exact_flags_data();
-    void vector_flags_cover_exact_flags();
-};
-
-void TestHangulRepeatRandom::against_reference_data()
+void fail(const char* test, const std::string& message)
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("cases");
-    QTest::addColumn<std::uint64_t>("seed");
-    QTest::newRow("scattered code units, short") << 0 << 200000 << std::uint64_t{1};
-    QTest::newRow("scattered code units, up to 300") << 1 << 3000 << std::uint64_t{2};
-    QTest::newRow("repeated words") << 2 << 60000 << std::uint64_t{3};
-    QTest::newRow("chains of equal stretches") << 3 << 8000 << std::uint64_t{4};
+    ++failures;
+    std::printf("FAIL %s: %s\n", test, message.c_str());
 }
 
-void TestHangulRepeatRandom::against_reference()
+enum class Kind { short_scattered, long_scattered, repeated_words, chains };
+
+struct Row {
+    const char* name;
+    Kind kind;
+    int cases;
+    std::uint64_t seed;
+};
+
+constexpr Row ROWS[] = {
+    {"scattered code units, short", Kind::short_scattered, 200000, 1},
+    {"scattered code units, up to 300", Kind::long_scattered, 3000, 2},
+    {"repeated words", Kind::repeated_words, 60000, 3},
+    {"chains of equal stretches", Kind::chains, 8000, 4},
+};
+
+void against_reference(const Row& row)
 {
-    QFETCH(int, kind);
-    QFETCH(int, cases);
-    QFETCH(std::uint64_t, seed);
-    CaseMaker make(seed);
-    for (int i = 0; i < cases; ++i) {
+    CaseMaker make(row.seed);
+    for (int i = 0; i < row.cases; ++i) {
         const std::size_t alphabet = 1 + make.below(3);
         std::u16string text;
-        switch (kind) {
-        case 0:
+        switch (row.kind) {
+        case Kind::short_scattered:
             text = make.scattered(make.below(32), alphabet);
             break;
-        case 1:
+        case Kind::long_scattered:
             text = make.scattered(make.below(300), 1 + make.below(2));
             break;
-        case 2:
+        case Kind::repeated_words:
             text = make.worded(make.below(12), alphabet);
             break;
-        default:
+        case Kind::chains:
             text = make.chained(10 + make.below(50), 1 + make.below(2));
             break;
         }
         // Chains also meet minimum counts far above what a few stretches hold.
-        const int min_repeats =
-            kind == 3 && make.below(2) == 0 ? 5 + int(make.below(150)) : 1 + int(make.below(5));
-        const QString failure = compare(text, min_repeats);
-        if (!failure.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("case %1, min_repeats %2, %3 differs: %4")
-                                 .arg(i)
-                                 .arg(min_repeats)
-                                 .arg(failure, readable(text))));
-    }
-}
-
-void TestHangulRepeatRandom::vector_flags_cover_exact_flags_data()
-{
-    QTest::addColumn<bool>("spaced");
-    QTest::newRow("first pass") << true;
-    QTest::newRow("second pass") << false;
-}
-
-// The vector code may flag more positions than the exact rule, never fewer:
-// a position it leaves out must not be able to start a match.
-void TestHangulRepeatRandom::vector_flags_cover_exact_flags()
-{
-    QFETCH(bool, spaced);
-    CaseMaker make(spaced ? 5 : 6);
-    const std::array<char16_t, 10> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000,
-                                            0x0001, 0x1680, 0x0084, 0x00A1, 0x200B};
-    for (int i = 0; i < 4000; ++i) {
-        std::u16string text = i % 2 ? make.worded(20 + make.below(60), 1 + make.below(3))
-                                    : make.scattered(100 + make.below(600), 1 + make.below(3));
-        // Code units that the vector code takes loosely for whitespace.
-        for (std::size_t j = make.below(8); j > 0; --j)
-            text[make.below(text.size())] = loose[make.below(loose.size())];
-        const hangul::RepeatCandidates candidates(text, spaced);
-        for (std::size_t x = 0; x < text.size(); x += 1 + make.below(64)) {
-            const std::uint64_t exact = candidates.block_scalar(x);
-            if ((candidates.block(x) & exact) != exact)
-                QFAIL(qPrintable(QStringLiteral("case %1, block at %2 misses flags: %3")
-                                     .arg(i)
-                                     .arg(x)
-                                     .arg(readable(text))));
+        const int min_repeats = row.kind == Kind::chains && make.below(2) == 0
+                                    ? 5 + int(make.below(150))
+                                    : 1 + int(make.below(5));
+        const std::string failure = reference::check_against_reference(text, min_repeats);
+        if (!failure.empty()) {
+            fail(row.name, "case " + std::to_string(i) + ", min_repeats " +
+                               std::to_string(min_repeats) + ", " + failure +
+                               " differs: " + readable(text));
+            return;
         }
     }
 }
 
-QTEST_APPLESS_MAIN(TestHangulRepeatRandom)
-#include "tst_hangul_repeat_random.moc"
+// The vector code may flag more positions than the exact rule, never fewer:
+// a position it leaves out must not be able to start a match.
+void vector_flags_cover_exact_flags(bool utf8)
+{
+    const char* test =
+        utf8 ? "vector flags cover exact flags, UTF-8" : "vector flags cover exact flags, UTF-16";
+    CaseMaker make(utf8 ? 6 : 5);
+    // Code points that the vector code takes loosely for whitespace or
+    // syllables, or that sit next to the classes.
+    const std::array<char16_t, 14> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000, 0x0001, 0x1680,
+                                            0x0084, 0x00A1, 0x200B, 0xA000, 0xABFF, 0xD7B0, 0x2026};
+    for (int i = 0; i < 4000; ++i) {
+        std::u16string text = i % 2 ? make.worded(20 + make.below(60), 1 + make.below(3))
+                                    : make.scattered(100 + make.below(600), 1 + make.below(3));
+        for (std::size_t j = make.below(8); j > 0; --j) {
+            std::size_t at = make.below(text.size());
+            if (at > 0 && text[at - 1] >= 0xD800 && text[at - 1] < 0xDC00)
+                --at;
+            if (text[at] >= 0xD800 && text[at] < 0xDC00)
+                text.erase(at, 2);
+            text.insert(text.begin() + at, loose[make.below(loose.size())]);
+        }
+        const std::string bytes = reference::to_utf8(text);
+        const hangul::EncodedText encoded =
+            utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
+        const hangul::RepeatCandidates candidates(encoded, true);
+        for (std::size_t x = 0; x < encoded.size(); x += 64) {
+            const std::uint64_t exact = candidates.block_scalar(x);
+            if ((candidates.block(x) & exact) != exact) {
+                fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
+                               " misses flags: " + readable(text));
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main()
+{
+    for (const Row& row : ROWS)
+        against_reference(row);
+    vector_flags_cover_exact_flags(false);
+    vector_flags_cover_exact_flags(true);
+    std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}

@@ -1,8 +1,9 @@
-// The runs finder against direct enumeration: for every period p, each
-// maximal region with period p and length at least 2p whose smallest period
-// is p, on random strings over one to three syllables (including lengths that
-// take the direct search, the budgeted comparisons and the Z-functions) and
-// on strings with known runs.
+// The runs finder against runs taken from the definition: for every period
+// p, each maximal region with period p and length at least 2p whose smallest
+// period is p, found by testing every square with has_period, on random
+// strings over one to three syllables (lengths that take the direct search,
+// the budgeted comparisons and the Z-functions) and on strings with known
+// runs.
 #include "repetition_runs.h"
 
 #include <QObject>
@@ -33,28 +34,29 @@ bool has_period(const std::u16string& s, std::size_t begin, std::size_t end, std
     return true;
 }
 
-Runs enumerated(const std::u16string& s)
+// Runs from the definition alone, with no scanning for matches: every
+// square [i, i + 2p) is tested with has_period; squares of period p at
+// consecutive starts make one maximal region [first, last + 2p), which is a
+// run when no smaller period fits it.
+Runs from_definition(const std::u16string& s)
 {
     Runs out;
     const std::size_t n = s.size();
     for (std::size_t p = 1; 2 * p <= n; ++p) {
-        std::size_t i = 0;
-        while (i + p < n) {
-            if (s[i] != s[i + p]) {
+        for (std::size_t i = 0; i + 2 * p <= n;) {
+            if (!has_period(s, i, i + 2 * p, p)) {
                 ++i;
                 continue;
             }
-            const std::size_t begin = i;
-            while (i + p < n && s[i] == s[i + p])
+            const std::size_t first = i;
+            while (i + 2 * p <= n && has_period(s, i, i + 2 * p, p))
                 ++i;
-            const std::size_t end = i + p;
-            if (end - begin < 2 * p)
-                continue;
+            const std::size_t end = i - 1 + 2 * p;
             bool smallest = true;
             for (std::size_t q = 1; q < p && smallest; ++q)
-                smallest = !has_period(s, begin, end, q);
+                smallest = !has_period(s, first, end, q);
             if (smallest)
-                out.emplace_back(begin, end, p);
+                out.emplace_back(first, end, p);
         }
     }
     std::sort(out.begin(), out.end());
@@ -115,7 +117,7 @@ void TestRepetitionRuns::known_runs()
     std::sort(expected.begin(), expected.end());
     std::sort(listed.begin(), listed.end());
     QCOMPARE(listed, expected);
-    QCOMPARE(sorted(found), enumerated(s));
+    QCOMPARE(sorted(found), from_definition(s));
 }
 
 void TestRepetitionRuns::random_strings_data()
@@ -123,6 +125,7 @@ void TestRepetitionRuns::random_strings_data()
     QTest::addColumn<int>("max_length");
     QTest::addColumn<int>("cases");
     QTest::newRow("direct search only") << 16 << 20000;
+    QTest::newRow("up to 40") << 40 << 20000;
     QTest::newRow("a few levels") << 100 << 5000;
     QTest::newRow("deep") << 700 << 300;
 }
@@ -152,7 +155,7 @@ void TestRepetitionRuns::random_strings()
         }
         std::vector<hangul::RepetitionRun> found;
         finder.find(s, found);
-        const Runs expected = enumerated(s);
+        const Runs expected = from_definition(s);
         if (sorted(found) != expected)
             QFAIL(qPrintable(QStringLiteral("case %1 (length %2) differs").arg(i).arg(length)));
     }

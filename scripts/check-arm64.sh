@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cross-compiles the Hangul repeat filter's Qt-free core and its Qt-free
+# randomized test (the reference scan and the randomized table under every
+# scan setting, UTF-16 and UTF-8, and the vector candidate flags, here NEON,
+# against the exact ones) for ARM64 with Debian's aarch64-linux-gnu-g++, and
+# runs the test under qemu-aarch64. Fails when the build or the test fails.
+#   scripts/check-arm64.sh [BUILD_DIR]    (default build-arm64/)
+# Needs the Debian packages g++-aarch64-linux-gnu and qemu-user.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cxx=aarch64-linux-gnu-g++
+for tool in "$cxx" qemu-aarch64; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "check-arm64: $tool not found (Debian packages g++-aarch64-linux-gnu, qemu-user)" >&2
+    exit 1
+  fi
+done
+
+out=${1:-build-arm64}
+mkdir -p "$out"
+sources=(
+  text/direct_scan.cpp
+  text/encoded_text.cpp
+  text/hangul_repeat_core.cpp
+  text/hangul_repeat_scan.cpp
+  text/hangul_repeat_utf8.cpp
+  text/primitive_root.cpp
+  text/repeat_candidates.cpp
+  text/repetition_runs.cpp
+  text/runs_scan.cpp
+  text/spaced_chains.cpp
+  text/stretch_answer.cpp
+  text/syllable_stretches.cpp
+  tests/text/reference_check.cpp
+  tests/text/reference_scan.cpp
+  tests/text/tst_hangul_repeat_random.cpp
+)
+echo "check-arm64: compiling for aarch64 in $out/"
+"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -Itext -Itests/text "${sources[@]}" \
+  -o "$out/tst_hangul_repeat_random"
+# The vector candidate code must be the NEON one, not the lane-by-lane one.
+echo '#include "vector_lanes.h"
+#if !defined(__aarch64__) || !defined(__ARM_NEON)
+#error no NEON
+#endif' | "$cxx" -std=c++20 -Itext -x c++ -fsyntax-only -
+
+echo "check-arm64: running under qemu-aarch64"
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/tst_hangul_repeat_random"

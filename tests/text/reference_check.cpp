@@ -1,0 +1,120 @@
+// The reference comparison loop.
+#include "reference_check.h"
+
+#include "hangul_repeat_core.h"
+#include "hangul_repeat_scan.h"
+#include "hangul_repeat_utf8.h"
+#include "reference_scan.h"
+
+#include <string_view>
+#include <vector>
+
+namespace reference {
+
+namespace {
+
+struct Setting {
+    const char* name;
+    hangul::ScanSettings settings;
+};
+
+// Every long stretch through its runs; short ones directly and long ones
+// switching from the direct scan to the runs part-way; the defaults; the
+// defaults with the exact candidate flags in place of the vector ones.
+const Setting SETTINGS[] = {
+    {"every stretch through its runs", {0, 0, true}},
+    {"runs beyond 3 syllables, budget 1", {3, 1, true}},
+    {"defaults", {}},
+    {"defaults, exact candidate flags", {40, 4, false}},
+};
+
+template <typename Text>
+Text joined(const Text& text, const std::vector<hangul::TextSpan>& kept, bool changed)
+{
+    if (!changed)
+        return text;
+    Text out;
+    for (const hangul::TextSpan& span : kept)
+        out.append(text, span.begin, span.end - span.begin);
+    return out;
+}
+
+// Pass or filter over both encodings against `expected`; empty when equal.
+template <typename Run>
+std::string both_encodings(const std::u16string& text, const std::string& utf8,
+                           const std::u16string& expected, Run run)
+{
+    std::vector<hangul::TextSpan> kept;
+    bool changed = run(hangul::EncodedText::utf16(text), kept);
+    if (joined(text, kept, changed) != expected)
+        return "UTF-16";
+    if (changed != (expected.size() < text.size()))
+        return "UTF-16 (changed only when shorter)";
+    changed = run(hangul::EncodedText::utf8(utf8), kept);
+    if (joined(utf8, kept, changed) != to_utf8(expected))
+        return "UTF-8";
+    return {};
+}
+
+} // namespace
+
+std::string to_utf8(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string check_against_reference(const std::u16string& text, int min_repeats)
+{
+    const std::uint64_t min_count = std::uint64_t(min_repeats) + 1;
+    const std::u16string first = spaced_pass(text, min_count);
+    const std::u16string second = adjacent_pass(first);
+    const std::string utf8 = to_utf8(text);
+    const std::string first_utf8 = to_utf8(first);
+    for (const Setting& setting : SETTINGS) {
+        const hangul::ScanSettings& s = setting.settings;
+        std::string failure = both_encodings(text, utf8, first, [&](auto in, auto& kept) {
+            return hangul::pass_spans(in, hangul::spaced_rules(min_repeats), kept, s);
+        });
+        if (!failure.empty())
+            return std::string("first pass, ") + setting.name + ", " + failure;
+        failure = both_encodings(first, first_utf8, second, [&](auto in, auto& kept) {
+            return hangul::pass_spans(in, hangul::adjacent_rules(), kept, s);
+        });
+        if (!failure.empty())
+            return std::string("second pass, ") + setting.name + ", " + failure;
+        failure = both_encodings(text, utf8, second, [&](auto in, auto& kept) {
+            return hangul::filter_spans(in, min_repeats, kept, s);
+        });
+        if (!failure.empty())
+            return std::string("whole filter, ") + setting.name + ", " + failure;
+    }
+    // The public interfaces.
+    if (hangul::remove_strong_korean_repeats(text, min_repeats) != second)
+        return "remove_strong_korean_repeats";
+    if (hangul::remove_strong_korean_repeats_utf8(utf8, min_repeats) != to_utf8(second))
+        return "remove_strong_korean_repeats_utf8";
+    return {};
+}
+
+} // namespace reference

@@ -1,0 +1,164 @@
+// The encoding front-end. The searches for syllables test 32 code units (or
+// bytes) at a time with portable vector arithmetic, then finish one by one.
+#include "encoded_text.h"
+
+#include "hangul_classes.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace hangul {
+
+namespace {
+
+using Units = std::uint16_t __attribute__((vector_size(16)));
+using UnitMask = std::int16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+using ByteMask = std::int8_t __attribute__((vector_size(16)));
+
+constexpr std::size_t BLOCK = 32;
+
+// Lanes set where the code unit is a syllable.
+inline UnitMask syllable_units(const char16_t* at)
+{
+    Units units;
+    std::memcpy(&units, at, sizeof units);
+    const Units offset = units - static_cast<std::uint16_t>(SYLLABLE_FIRST);
+    return offset <= static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
+}
+
+// Lanes set where the byte could lead a syllable (EA to ED).
+inline ByteMask lead_bytes(const unsigned char* at)
+{
+    Bytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return static_cast<Bytes>(bytes - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
+}
+
+template <typename Mask> inline bool any_lane(Mask mask)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+template <typename Mask> inline bool all_lanes(Mask mask)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+std::size_t find_syllable_utf16(const char16_t* s, std::size_t n, std::size_t i)
+{
+    while (i + BLOCK <= n) {
+        const UnitMask m = syllable_units(s + i) | syllable_units(s + i + 8) |
+                           syllable_units(s + i + 16) | syllable_units(s + i + 24);
+        if (any_lane(m))
+            break;
+        i += BLOCK;
+    }
+    while (i < n && !is_syllable(s[i]))
+        ++i;
+    return i;
+}
+
+std::size_t find_non_syllable_utf16(const char16_t* s, std::size_t n, std::size_t i)
+{
+    // Most stretches are a few syllables long: look at those unit by unit.
+    for (std::size_t stop = i + 8; i < n && i < stop; ++i)
+        if (!is_syllable(s[i]))
+            return i;
+    while (i + BLOCK <= n) {
+        const UnitMask m = syllable_units(s + i) & syllable_units(s + i + 8) &
+                           syllable_units(s + i + 16) & syllable_units(s + i + 24);
+        if (!all_lanes(m))
+            break;
+        i += BLOCK;
+    }
+    while (i < n && is_syllable(s[i]))
+        ++i;
+    return i;
+}
+
+inline bool utf8_syllable_at(const unsigned char* s, std::size_t n, std::size_t x)
+{
+    if (x + 3 > n || static_cast<unsigned char>(s[x] - 0xEA) > 0xED - 0xEA)
+        return false;
+    return is_syllable(utf8_three_byte_code(s + x));
+}
+
+std::size_t find_syllable_utf8(const unsigned char* s, std::size_t n, std::size_t i)
+{
+    for (;;) {
+        while (i + BLOCK <= n && !any_lane(lead_bytes(s + i) | lead_bytes(s + i + 16)))
+            i += BLOCK;
+        for (std::size_t stop = i + BLOCK; i < n && i < stop; ++i)
+            if (utf8_syllable_at(s, n, i))
+                return i;
+        if (i >= n)
+            return n;
+    }
+}
+
+} // namespace
+
+bool EncodedText::utf8_whitespace_at(std::size_t x, std::size_t& length) const
+{
+    if (x >= size_)
+        return false;
+    const unsigned char b = utf8_[x];
+    if (b < 0x80) {
+        length = 1;
+        return is_separator_space(b);
+    }
+    if (b == 0xC2 && x + 2 <= size_) {
+        length = 2;
+        return utf8_[x + 1] == 0x85 || utf8_[x + 1] == 0xA0;
+    }
+    if (b >= 0xE1 && b <= 0xE3 && x + 3 <= size_) {
+        length = 3;
+        return is_separator_space(utf8_code(x));
+    }
+    return false;
+}
+
+std::size_t EncodedText::find_syllable(std::size_t from) const
+{
+    return utf8_ ? find_syllable_utf8(utf8_, size_, from)
+                 : find_syllable_utf16(utf16_, size_, from);
+}
+
+std::size_t EncodedText::find_non_syllable(std::size_t from) const
+{
+    if (!utf8_)
+        return find_non_syllable_utf16(utf16_, size_, from);
+    while (utf8_syllable_at(utf8_, size_, from))
+        from += 3;
+    return from;
+}
+
+std::size_t EncodedText::count_syllables() const
+{
+    std::size_t count = 0;
+    for (std::size_t i = find_syllable(0); i < size_;) {
+        const std::size_t end = find_non_syllable(i);
+        count += (end - i) / syllable_width();
+        i = find_syllable(end);
+    }
+    return count;
+}
+
+std::u16string_view EncodedText::codes(std::size_t begin, std::size_t end,
+                                       std::vector<char16_t>& buffer) const
+{
+    if (!utf8_)
+        return {utf16_ + begin, end - begin};
+    const std::size_t length = (end - begin) / 3;
+    buffer.resize(length);
+    for (std::size_t i = 0; i < length; ++i)
+        buffer[i] = utf8_three_byte_code(utf8_ + begin + 3 * i);
+    return {buffer.data(), length};
+}
+
+} // namespace hangul

@@ -1,0 +1,489 @@
+// The Hangul repeat filter's scan.
+//
+// Two passes
+// ----------
+// The filter is two passes of one scan. The first collapses min_repeats + 1
+// or more occurrences of a unit of one or more syllables, back to back or
+// with whitespace between them; the second, on the first one's result, two
+// or more back-to-back occurrences of a unit of two or more syllables. A
+// PassRules value says which: whitespace allowed or not, the minimum count,
+// the shortest unit. At each position p the scan asks which candidate unit,
+// from the longest, first reaches the minimum count there and where its last
+// occurrence ends (e); it keeps the unit once, cuts [p + unit, e) and goes
+// on at e, or at p + 1 when nothing starts at p.
+//
+// Worked example, 정말말말정말 with min_repeats 2. First pass: at 정 no unit
+// reaches three occurrences; at the first 말, 말 has three back to back, so
+// 말말 after it is cut and the scan goes on at the second 정, where nothing
+// more matches. Its result is 정말정말: the spans [0, 2) and [4, 6) of the
+// input. Second pass: that stretch is assembled from the two spans, 정말
+// has two back-to-back occurrences from its start, and the second one, which
+// is input [4, 6), is cut. The result is the span [0, 2), 정말.
+//
+// Strategies
+// ----------
+// Each stretch is answered position by position by one of two strategies,
+// each in its own file, each answering "which unit wins here, and where does
+// its match end":
+// - the direct scan (direct_scan.cpp) tries the candidate units with
+//   longest-common-extension comparisons. Stretches up to
+//   direct_stretch_limit syllables, which is all ordinary text has, use it
+//   alone. A longer stretch starts with it under a WorkBudget of
+//   direct_budget comparisons per syllable, which text that repeats little
+//   never exhausts;
+// - the runs (runs_scan.cpp) take over where the budget runs out: the runs
+//   of the stretch (in the second pass, of the rest of it) are found by the
+//   Main-Lorentz divide and conquer (repetition_runs.cpp, with the
+//   Z-function of z_function.h for the extensions across each split),
+//   O(L log L), and swept left to right.
+// Both strategies hand their facts to choose_unit (stretch_answer.cpp),
+// which also follows a unit across whitespace into the next stretches
+// (spaced_chains.cpp). The driver below applies the answers: it records the
+// cuts and moves the position.
+//
+// The first pass visits only the stretches that hold a flagged position of
+// the candidate prefilter (repeat_candidates.cpp), which skips ordinary text
+// 64 code units at a time. The second pass is given, as seeds, the
+// positions where the first pass started on a stretch: every stretch of the
+// first pass's result where a second-pass match can start holds one, since
+// it either holds a cut of the first pass or is an input stretch with a
+// first-pass flag (what the second pass needs of a position is a part of
+// what the first pass's flags test). The second pass runs right behind the
+// first: it takes each seeded stretch of the first pass's result once the
+// first pass is past it, in place when no cut touches it, else assembled
+// from the spans of the input around the cuts; it scans it with its own
+// rules and maps its cuts back to input offsets. The result is the input
+// minus both passes' cuts: neither pass writes the text out.
+//
+// Encodings
+// ---------
+// The scan sees the text through EncodedText (encoded_text.h), UTF-16 code
+// units or UTF-8 bytes. Offsets are in the text's own code units; the
+// strategies see a stretch as its syllables' UTF-16 codes, which for UTF-16
+// is the text itself and for UTF-8 three bytes decoded per syllable, so that
+// syllable i of a stretch at offset b lies at b + i * width in both.
+//
+// Glossary
+// --------
+// stretch: a maximal run of syllables. linked: only whitespace (at least
+// one code point) separates a stretch from the next. unit: the word a match
+// collapses; occurrence: a copy of it; count: occurrences counted from p by
+// the pass's rules. range of p: the rest of p's stretch, the whitespace after
+// it and the first syllable of the next stretch, where a second occurrence
+// must start. root: the primitive root of the rest of the stretch from p,
+// [p, r) = root^count. lead: the number of leading copies of the root at the
+// start of the next stretch. chain: the stretches that a unit filling the
+// rest of a stretch goes on into across whitespace. run: a maximal
+// repetition, [begin, end) with smallest period q and end - begin >= 2q.
+// cut: a range of input offsets that a match drops. seed: a position at
+// which the first pass started on a stretch. budget: comparisons the direct
+// scan may spend on a long stretch.
+//
+// Tests
+// -----
+// tests/text/tst_hangul_repeat_filter.cpp: the worked results and edges of
+// the filter and its QString contract. tests/text/tst_hangul_repeat_random.cpp
+// (Qt-free, also cross-compiled for ARM64 by scripts/check-arm64.sh): both
+// passes and the whole filter against the step-by-step reference scan of
+// tests/text/reference_scan.cpp under every scan setting, in UTF-16 and
+// UTF-8, and the vector candidate flags against the exact ones.
+// tests/text/tst_repetition_runs.cpp: the runs finder against runs
+// enumerated from the definition. tests/text/fuzz_hangul_repeats.cpp: the
+// reference comparison under libFuzzer.
+#include "hangul_repeat_scan.h"
+
+#include "direct_scan.h"
+#include "repeat_candidates.h"
+#include "runs_scan.h"
+#include "spaced_chains.h"
+#include "syllable_stretches.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+namespace hangul {
+
+namespace {
+
+struct Cut {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Where the first pass started on a stretch [begin, end) of the input: at
+// the syllable `at`.
+struct Seed {
+    std::size_t at;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Runs of the long input stretches the first pass left unchanged, for the
+// second pass to take back when it meets the same stretch. On the Thue-Morse
+// word (no cubes, so the first pass changes nothing) it saves one of the two
+// searches for runs: at 1,000,000 syllables the filter took 172 ms with it
+// and 261 ms without, in one run here.
+class RunsMemo {
+public:
+    void record(std::size_t begin, std::size_t length, std::size_t runs_from,
+                std::span<const RepetitionRun> runs)
+    {
+        entries_.push_back({begin, length, runs_from, runs_.size(), runs.size()});
+        runs_.insert(runs_.end(), runs.begin(), runs.end());
+    }
+
+    // The runs recorded for the stretch at `begin` of `length` syllables;
+    // stretches must be asked for in increasing order.
+    bool take(std::size_t begin, std::size_t length, std::size_t& runs_from,
+              std::span<const RepetitionRun>& runs)
+    {
+        while (next_ < entries_.size() && entries_[next_].begin < begin)
+            ++next_;
+        if (next_ == entries_.size() || entries_[next_].begin != begin ||
+            entries_[next_].length != length)
+            return false;
+        const Entry& entry = entries_[next_];
+        runs_from = entry.runs_from;
+        runs = std::span<const RepetitionRun>(runs_).subspan(entry.first, entry.count);
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::size_t begin;
+        std::size_t length;
+        std::size_t runs_from;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Entry> entries_;
+    std::vector<RepetitionRun> runs_;
+    std::size_t next_ = 0;
+};
+
+constexpr std::size_t NOT_KNOWN = SIZE_MAX;
+
+// Applies the strategies' answers on one stretch and records the cuts.
+class StretchScanner {
+public:
+    explicit StretchScanner(const ScanSettings& settings)
+        : settings_(settings)
+    {
+    }
+
+    // Scans from syllable x; returns the offset where the scan goes on.
+    // `record` keeps the runs it finds in `memo`; otherwise `known_at`, unless
+    // NOT_KNOWN, is the text offset under which `memo` may hold this
+    // stretch's runs.
+    std::size_t scan(const StretchContext& stretch, std::size_t x, std::vector<Cut>& cuts,
+                     RunsMemo* memo, std::size_t known_at, bool record)
+    {
+        const std::size_t length = stretch.codes.size();
+        const std::size_t stretch_end = stretch.offset(length);
+        const std::size_t cuts_before = cuts.size();
+        // Without a next stretch, the minimum count of the shortest unit
+        // must fit in what is left.
+        const std::uint64_t least = stretch.rules.min_count * stretch.rules.shortest_unit;
+        const auto hopeless = [&](std::size_t at) {
+            return !stretch.has_next() && length - at < least;
+        };
+        const auto apply = [&](std::size_t at, const Answer& answer, std::size_t& next) {
+            if (answer.unit == 0) {
+                next = at + 1;
+                return false;
+            }
+            cuts.push_back({stretch.offset(at + answer.unit), answer.end});
+            if (answer.end >= stretch_end)
+                return true;
+            next = (answer.end - stretch.begin) / stretch.width;
+            return false;
+        };
+
+        WorkBudget budget = length <= settings_.direct_stretch_limit
+                                ? WorkBudget::unlimited()
+                                : WorkBudget(settings_.direct_budget * length);
+        while (x < length && !hopeless(x)) {
+            const std::optional<Answer> answer = direct_answer(stretch, x, budget);
+            if (!answer)
+                break;
+            if (apply(x, *answer, x))
+                return answer->end;
+        }
+        if (x >= length || hopeless(x))
+            return stretch_end;
+
+        std::size_t runs_from = 0;
+        std::span<const RepetitionRun> known;
+        if (!record && known_at != NOT_KNOWN && memo &&
+            memo->take(known_at, length, runs_from, known) && runs_from <= x)
+            runs_.adopt(stretch, runs_from, known);
+        else
+            // When recording, the runs of the whole stretch, so that the
+            // second pass can take them back wherever its own direct scan
+            // stops.
+            runs_.prepare(stretch, record ? 0 : x, finder_);
+        while (x < length && !hopeless(x)) {
+            const Answer answer = runs_.answer_at(stretch, x);
+            if (apply(x, answer, x))
+                return answer.end;
+        }
+        // Only a stretch left as it was can meet the second pass unchanged.
+        if (record && memo && cuts.size() == cuts_before)
+            memo->record(stretch.begin, length, runs_.runs_from(), runs_.runs());
+        return stretch_end;
+    }
+
+private:
+    ScanSettings settings_;
+    RunFinder finder_;
+    RunsScan runs_;
+};
+
+// Minimum counts above this are first checked against the number of
+// syllables in the whole text, which no count can exceed; the first pass then
+// only hands its seeds to the second. On 1,000,000 code units of single
+// syllables between spaces with min_repeats 1,000,000 the filter took 17 ms
+// with this check and 480 ms without, in one run here.
+constexpr std::uint64_t LARGE_COUNT = 64;
+
+// The second pass over the first pass's result, the text minus the first
+// pass's cuts, at the stretches that hold a seed. It runs behind the first
+// pass, taking each seeded stretch as soon as the first pass is past it and
+// can cut nothing more there, while its text is still in the cache: run
+// after the whole first pass, its reads of a 4 MB transcript-like text miss
+// the cache and take about a quarter of the filter's time.
+class SeededScan {
+public:
+    SeededScan(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
+               const std::vector<Cut>& first_cuts, std::vector<Cut>& cuts, RunsMemo* memo)
+        : text_(text)
+        , rules_(rules)
+        , scanner_(scanner)
+        , first_cuts_(first_cuts)
+        , cuts_(cuts)
+        , memo_(memo)
+    {
+    }
+
+    void add(const Seed& seed) { pending_.push_back(seed); }
+
+    // Scans the seeded stretches that end at or before `limit`: the first
+    // pass has cut all it will before there.
+    void flush(std::size_t limit)
+    {
+        for (; next_ < pending_.size(); ++next_)
+            if (!scan_seed(pending_[next_], limit))
+                return;
+        pending_.clear();
+        next_ = 0;
+    }
+
+private:
+    // False when the seed's stretch reaches past `limit`.
+    bool scan_seed(const Seed& seed, std::size_t limit)
+    {
+        const std::size_t width = text_.syllable_width();
+        const std::uint64_t least = rules_.min_count * rules_.shortest_unit;
+        if (seed.at < done_)
+            return true;
+        while (cut_ < first_cuts_.size() && first_cuts_[cut_].begin < seed.begin)
+            ++cut_;
+        const std::size_t i = cut_;
+        // An input stretch that no cut touches is a stretch of the result as
+        // it stands, most often too short to hold a match.
+        if ((i == first_cuts_.size() || first_cuts_[i].begin > seed.end) &&
+            (i == 0 || first_cuts_[i - 1].end < seed.begin)) {
+            if (seed.end > limit)
+                return false;
+            done_ = seed.end;
+            if ((seed.end - seed.begin) / width < least)
+                return true;
+            const StretchContext stretch{text_.codes(seed.begin, seed.end, scratch_),
+                                         seed.begin,
+                                         width,
+                                         {},
+                                         0,
+                                         false,
+                                         nullptr,
+                                         rules_};
+            scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
+            return true;
+        }
+        // Back to the start of the result's stretch, across cuts.
+        std::size_t j = i;
+        while (j < first_cuts_.size() && first_cuts_[j].begin < seed.at)
+            ++j;
+        std::size_t y = seed.at;
+        for (;;) {
+            if (j > 0 && first_cuts_[j - 1].end == y)
+                y = first_cuts_[--j].begin;
+            else if (text_.syllable_before(y))
+                y -= width;
+            else
+                break;
+        }
+        // Forward to its end, gathering its syllables and where each piece
+        // of them lies in the text.
+        codes_.clear();
+        pieces_.clear();
+        for (;;) {
+            if (y > limit)
+                return false;
+            if (j < first_cuts_.size() && first_cuts_[j].begin == y) {
+                y = first_cuts_[j++].end;
+                continue;
+            }
+            if (!text_.syllable_at(y))
+                break;
+            std::size_t stop = text_.find_non_syllable(y);
+            if (j < first_cuts_.size() && first_cuts_[j].begin < stop)
+                stop = first_cuts_[j].begin;
+            const std::u16string_view part = text_.codes(y, stop, scratch_);
+            pieces_.emplace_back(codes_.size(), y);
+            codes_.insert(codes_.end(), part.begin(), part.end());
+            y = stop;
+        }
+        done_ = y;
+        if (codes_.size() < least)
+            return true;
+        const StretchContext stretch{
+            {codes_.data(), codes_.size()}, 0, 1, {}, 0, false, nullptr, rules_};
+        found_.clear();
+        scanner_.scan(stretch, 0, found_, memo_, NOT_KNOWN, false);
+        // Assembled index to text offset: cuts come in order, so do pieces.
+        std::size_t piece = 0;
+        const auto offset = [&](std::size_t index) {
+            while (piece + 1 < pieces_.size() && pieces_[piece + 1].first <= index)
+                ++piece;
+            return pieces_[piece].second + width * (index - pieces_[piece].first);
+        };
+        for (const Cut& cut : found_) {
+            const std::size_t begin = offset(cut.begin);
+            cuts_.push_back({begin, offset(cut.end - 1) + width});
+        }
+        return true;
+    }
+
+    const EncodedText& text_;
+    PassRules rules_;
+    StretchScanner& scanner_;
+    const std::vector<Cut>& first_cuts_;
+    std::vector<Cut>& cuts_;
+    RunsMemo* memo_;
+    std::vector<Seed> pending_;
+    std::size_t next_ = 0;
+    std::size_t done_ = 0; // the result's stretches before here are done
+    std::size_t cut_ = 0;  // the first cut that begins at or after the seed's stretch
+    std::vector<char16_t> codes_;
+    std::vector<char16_t> scratch_;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces_;
+    std::vector<Cut> found_;
+};
+
+// A pass over the text itself, at the flagged positions. `second`, if given,
+// is the second pass, which gets a seed wherever this one starts on a
+// stretch.
+void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
+               const ScanSettings& settings, std::vector<Cut>& cuts, SeededScan* second,
+               RunsMemo* memo)
+{
+    const std::size_t n = text.size();
+    const std::size_t width = text.syllable_width();
+    RepeatCandidates candidates(text, settings.vector_prefilter);
+    StretchWindow window(text);
+    SpacedChains chains(window);
+    const bool no_match = rules.min_count > LARGE_COUNT && text.count_syllables() < rules.min_count;
+    for (std::size_t p = 0;;) {
+        const std::size_t c = candidates.next(p);
+        if (c >= n)
+            break;
+        std::size_t b = c;
+        while (text.syllable_before(b))
+            b -= width;
+        if (no_match) {
+            p = text.find_non_syllable(c);
+            if (second) {
+                second->add({c, b, p});
+                second->flush(p);
+            }
+            continue;
+        }
+        window.restart(b);
+        chains.restart();
+        const Stretch first = *window.at(0);
+        if (second)
+            second->add({c, b, first.end});
+        const bool chained = rules.whitespace_between && first.linked;
+        StretchContext stretch{window.codes(0), b, width, {}, 0, false, &chains, rules};
+        if (chained) {
+            const Stretch next = *window.at(1);
+            stretch.next_codes = window.codes(1);
+            stretch.next_begin = next.begin;
+            stretch.next_linked = next.linked;
+        }
+        p = scanner.scan(stretch, (c - b) / width, cuts, memo, NOT_KNOWN, true);
+        if (second)
+            second->flush(p);
+    }
+    if (second)
+        second->flush(n);
+}
+
+// The spans of [0, size) outside every cut; both lists sorted by start.
+void kept_spans(std::size_t size, const std::vector<Cut>& a, const std::vector<Cut>& b,
+                std::vector<TextSpan>& kept)
+{
+    kept.clear();
+    std::size_t at = 0;
+    const auto drop = [&](const Cut& cut) {
+        if (cut.begin > at)
+            kept.push_back({at, cut.begin});
+        at = std::max(at, cut.end);
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i].begin <= b[j].begin))
+            drop(a[i++]);
+        else
+            drop(b[j++]);
+    }
+    if (at < size)
+        kept.push_back({at, size});
+}
+
+} // namespace
+
+bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,
+                  const ScanSettings& settings)
+{
+    kept.clear();
+    std::vector<Cut> first_cuts;
+    std::vector<Cut> second_cuts;
+    RunsMemo memo;
+    // One scanner for both passes, so that the second reuses the first's
+    // buffers for runs.
+    StretchScanner scanner(settings);
+    SeededScan second(text, adjacent_rules(), scanner, first_cuts, second_cuts, &memo);
+    scan_text(text, spaced_rules(min_repeats), scanner, settings, first_cuts, &second, &memo);
+    if (first_cuts.empty() && second_cuts.empty())
+        return false;
+    kept_spans(text.size(), first_cuts, second_cuts, kept);
+    return true;
+}
+
+bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<TextSpan>& kept,
+                const ScanSettings& settings)
+{
+    kept.clear();
+    std::vector<Cut> cuts;
+    StretchScanner scanner(settings);
+    scan_text(text, rules, scanner, settings, cuts, nullptr, nullptr);
+    if (cuts.empty())
+        return false;
+    kept_spans(text.size(), cuts, {}, kept);
+    return true;
+}
+
+} // namespace hangul
