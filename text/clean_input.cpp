@@ -4,7 +4,6 @@
 
 #include "clean_chunk_cut.h"
 #include "clean_utf8_check.h"
-#include "hangul_repeat_utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +65,10 @@ std::size_t known_uncut(std::size_t searched)
 InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
     : options_(options)
     , out_(out)
+    , filter_(options.min_repeats,
+              std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES) /
+                  std::max(options.threads, 1u),
+              options.threads)
 {
     options_.chunk_bytes = std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
 }
@@ -75,7 +78,7 @@ bool InputCleaner::filter_chunk(std::string_view chunk)
     // The pieces may point into the filter's own buffer, which its next call
     // reuses, or into the chunk: they are written before either changes.
     pieces_.clear();
-    hangul::collapse_korean_repeats_utf8(chunk, options_.min_repeats, pieces_);
+    filter_.filter(chunk, pieces_);
     for (const std::string_view piece : pieces_) {
         if (!out_.add(piece))
             return false;

@@ -16,6 +16,7 @@
 // chunks from memory.
 #pragma once
 
+#include "clean_chunk_filter.h"
 #include "clean_output.h"
 
 #include <cstddef>
@@ -39,6 +40,8 @@ constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{1} << 30;
 struct CleanOptions {
     int min_repeats = 2;
     std::size_t chunk_bytes = DEFAULT_CHUNK_BYTES;
+    // Threads that filter each chunk, in parts of chunk_bytes / threads.
+    unsigned threads = ChunkFilter::default_threads();
 };
 
 enum class InputStatus {
@@ -73,6 +76,7 @@ private:
 
     CleanOptions options_;
     OutputWriter& out_;
+    ChunkFilter filter_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::vector<std::string_view> pieces_;

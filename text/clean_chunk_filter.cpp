@@ -1,0 +1,161 @@
+// A chunk cut into parts and filtered on a pool of threads; see
+// clean_chunk_filter.h.
+#include "clean_chunk_filter.h"
+
+#include "clean_chunk_cut.h"
+#include "hangul_repeat_utf8.h"
+#include "vector_lanes.h"
+
+#include <algorithm>
+
+namespace clean {
+
+namespace {
+
+// The bytes of `text` that may lead a Hangul syllable (EA to ED), counted in
+// byte lanes 16 bytes at a time.
+std::size_t syllable_leads(std::string_view text)
+{
+    using namespace hangul::lanes;
+    // A lane counts up to 255 before the lanes are summed.
+    constexpr std::size_t ROUND = 255 * 16;
+    std::size_t found = 0;
+    std::size_t i = 0;
+    while (i + 16 <= text.size()) {
+        U8 counts = {};
+        for (const std::size_t stop = std::min(i + ROUND, text.size()); i + 16 <= stop; i += 16) {
+            const U8 v = load<U8>(text.data() + i);
+            counts -= reinterpret_cast<U8>((v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA});
+        }
+        for (int lane = 0; lane < 16; ++lane)
+            found += counts[lane];
+    }
+    for (; i < text.size(); ++i)
+        found += static_cast<unsigned char>(text[i] - 0xEA) <= 0xED - 0xEA ? 1 : 0;
+    return found;
+}
+
+// About how many bytes of `text` lead a syllable, from 64 samples of 256
+// bytes spread over it when it is longer than they are. Counting all of a
+// 4 MiB window cost 0.3 ms per 10 MB of Latin text, a tenth of the process.
+std::size_t estimated_syllable_leads(std::string_view text)
+{
+    constexpr std::size_t SAMPLES = 64;
+    constexpr std::size_t SAMPLE_BYTES = 256;
+    if (text.size() <= SAMPLES * SAMPLE_BYTES)
+        return syllable_leads(text);
+    std::size_t found = 0;
+    for (std::size_t k = 0; k < SAMPLES; ++k)
+        found += syllable_leads(text.substr(k * (text.size() / SAMPLES), SAMPLE_BYTES));
+    return found * (text.size() / (SAMPLES * SAMPLE_BYTES));
+}
+
+} // namespace
+
+ChunkFilter::ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads)
+    : min_repeats_(min_repeats)
+    , part_bytes_(std::max<std::size_t>(part_bytes, 1))
+    , threads_(std::max(threads, 1u))
+{
+}
+
+ChunkFilter::~ChunkFilter()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+unsigned ChunkFilter::default_threads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+void ChunkFilter::cut_parts(std::string_view chunk)
+{
+    parts_.clear();
+    // A part grows past part_bytes_ when no cut point lies in it.
+    while (chunk.size() > part_bytes_ && parts_.size() + 1 < threads_) {
+        std::size_t window = part_bytes_;
+        std::size_t searched = 0;
+        std::size_t cut = 0;
+        while (window < chunk.size()) {
+            cut = last_cut(chunk.substr(0, window), searched);
+            if (cut != 0)
+                break;
+            // The last three bytes may be a code point cut short.
+            searched = window > 3 ? window - 3 : 0;
+            window *= 2;
+        }
+        if (cut == 0)
+            break;
+        parts_.push_back(chunk.substr(0, cut));
+        chunk.remove_prefix(cut);
+    }
+    if (!chunk.empty())
+        parts_.push_back(chunk);
+}
+
+void ChunkFilter::take_parts(std::unique_lock<std::mutex>& lock)
+{
+    while (next_part_ < batch_parts_) {
+        const std::size_t i = next_part_++;
+        lock.unlock();
+        results_[i].clear();
+        hangul::collapse_korean_repeats_utf8(parts_[i], min_repeats_, results_[i]);
+        lock.lock();
+        if (--parts_left_ == 0)
+            finished_.notify_one();
+    }
+}
+
+void ChunkFilter::work()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::size_t seen = 0;
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+        if (stopping_)
+            return;
+        seen = batch_;
+        take_parts(lock);
+    }
+}
+
+void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& pieces)
+{
+    // Text with little Hangul filters faster than the threads would take to
+    // start: 10 MB of Latin text took 0.26 ms in the filter, and 1.7 times as
+    // long as cat as a whole process when it was shared, 1.3 times unshared.
+    // Sharing starts with a part's worth of Hangul.
+    parts_.clear();
+    if (chunk.size() > part_bytes_ && estimated_syllable_leads(chunk) >= part_bytes_ / 3)
+        cut_parts(chunk);
+    if (parts_.size() <= 1) {
+        hangul::collapse_korean_repeats_utf8(chunk, min_repeats_, pieces);
+        return;
+    }
+    if (results_.size() < parts_.size())
+        results_.resize(parts_.size());
+    // Workers start when a chunk first has more than one part.
+    while (workers_.size() + 1 < threads_)
+        workers_.emplace_back([this] { work(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    next_part_ = 0;
+    batch_parts_ = parts_.size();
+    parts_left_ = parts_.size();
+    ++batch_;
+    wake_.notify_all();
+    take_parts(lock);
+    finished_.wait(lock, [&] { return parts_left_ == 0; });
+    batch_parts_ = 0;
+    lock.unlock();
+    for (std::size_t i = 0; i < parts_.size(); ++i)
+        pieces.insert(pieces.end(), results_[i].begin(), results_[i].end());
+}
+
+} // namespace clean

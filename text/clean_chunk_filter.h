@@ -1,0 +1,67 @@
+// quintara-clean's filtering of one chunk on several threads. The chunk is cut
+// into parts right after cut points (clean_chunk_cut.h), which filter one by
+// one to the same bytes as the whole chunk; the parts are filtered at once,
+// by the calling thread and a small pool of workers, and their pieces are
+// handed back in order.
+//
+// The filter takes most of the tool's time on Hangul text: on 10 MB of
+// transcript-like Korean it was about 27 ms of a 29 ms process on one
+// thread, against 2.1 ms for cat (see the README for the figures with the
+// pool). The filter keeps no state, so the parts need no coordination; each
+// worker has its own pieces.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace clean {
+
+class ChunkFilter {
+public:
+    // Parts of about `part_bytes` (at least 1), on at most `threads` threads
+    // (at least 1) counting the caller's.
+    ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads);
+    ~ChunkFilter();
+    ChunkFilter(const ChunkFilter&) = delete;
+    ChunkFilter& operator=(const ChunkFilter&) = delete;
+
+    // Filters `chunk`, valid UTF-8, and appends to `pieces` the spans whose
+    // concatenation is its result (spans of `chunk`).
+    void filter(std::string_view chunk, std::vector<std::string_view>& pieces);
+
+    // The threads to use on this machine: its hardware threads, at most 8.
+    static unsigned default_threads();
+
+private:
+    void cut_parts(std::string_view chunk);
+    // Filters parts until none is left; called with `lock` held.
+    void take_parts(std::unique_lock<std::mutex>& lock);
+    void work();
+
+    int min_repeats_;
+    std::size_t part_bytes_;
+    unsigned threads_;
+    std::vector<std::thread> workers_;
+
+    std::vector<std::string_view> parts_;
+    std::vector<std::vector<std::string_view>> results_;
+
+    // Guards what follows. The caller changes the parts and results only
+    // between batches, while batch_parts_ is 0, so that a worker that wakes
+    // late takes nothing; a worker reads part i and writes result i after it
+    // took i under the lock.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::size_t batch_ = 0; // counts the batches handed out
+    std::size_t batch_parts_ = 0; // parts in the batch being filtered
+    std::size_t next_part_ = 0;
+    std::size_t parts_left_ = 0;
+    bool stopping_ = false;
+};
+
+} // namespace clean
