@@ -5,6 +5,7 @@
 #include "vector_lanes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hangul {
 
@@ -133,6 +134,30 @@ inline Wide bits_below(int n)
     return n <= 0 ? Wide{0} : n >= 128 ? ~Wide{0} : (Wide{1} << n) - 1;
 }
 
+// Bit i set where the three bytes at at + i equal the three at at + i + d.
+template <std::size_t d> inline std::uint64_t equal_at(const unsigned char* at)
+{
+    if constexpr (d > RepeatCandidates::UTF8_DISTANCE)
+        return 0;
+    std::uint64_t same = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16)
+        same |= std::uint64_t{bits(load<U8>(at + g) == load<U8>(at + g + d))} << g;
+    const std::uint64_t next1 = at[BLOCK] == at[BLOCK + d] ? 1 : 0;
+    const std::uint64_t next2 = at[BLOCK + 1] == at[BLOCK + 1 + d] ? 1 : 0;
+    return same & ((same >> 1) | (next1 << 63)) & ((same >> 2) | (next1 << 62) | (next2 << 63));
+}
+
+// The distances 3a and 3a + 1 up to UTF8_DISTANCE (a = 1 .. 8), written out
+// so that every comparison is unrolled: with the distances in a loop that
+// skipped the others, the UTF-8 filter took 15.6 ms on 5.4 MB of
+// transcript-like Korean, and 12.7 ms so, in one run here.
+template <std::size_t... a>
+inline std::uint64_t equal_at_distances(const unsigned char* at, std::index_sequence<a...>)
+{
+    static_assert(3 * sizeof...(a) == RepeatCandidates::UTF8_DISTANCE);
+    return (equal_at<3 * (a + 1)>(at) | ...) | (equal_at<3 * (a + 1) + 1>(at) | ...);
+}
+
 // Needs x >= UTF8_BEFORE and x - UTF8_BEFORE + UTF8_SPAN <= size.
 //
 // Within a stretch syllables lie 3 bytes apart, so only distances that are
@@ -183,19 +208,7 @@ std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
     }
     // The three bytes at p equal to the three at p + d, for the distances
     // 3a and 3a + 1 up to DISTANCE.
-    std::uint64_t equal_bits = 0;
-    const unsigned char* at = s + x;
-    for (std::size_t d = 3; d <= DISTANCE; ++d) {
-        if (d % 3 == 2)
-            continue;
-        std::uint64_t same = 0;
-        for (std::size_t g = 0; g < BLOCK; g += 16)
-            same |= std::uint64_t{bits(load<U8>(at + g) == load<U8>(at + g + d))} << g;
-        const std::uint64_t next1 = at[BLOCK] == at[BLOCK + d] ? 1 : 0;
-        const std::uint64_t next2 = at[BLOCK + 1] == at[BLOCK + 1 + d] ? 1 : 0;
-        equal_bits |=
-            same & ((same >> 1) | (next1 << 63)) & ((same >> 2) | (next1 << 62) | (next2 << 63));
-    }
+    const std::uint64_t equal_bits = equal_at_distances(s + x, std::make_index_sequence<8>{});
     return block_leads & (equal_bits | static_cast<std::uint64_t>(flagged >> UTF8_BEFORE));
 }
 
