@@ -4,7 +4,8 @@
 // mapped, and gone through twice: the first time it is validated as UTF-8
 // window by window, a sequence that straddles two windows being checked with
 // the second, and nothing is written; the second time each window is cut
-// after its last cut point (clean_chunk_cut.h), filtered, and its result
+// after its last cut point (clean_chunk_cut.h), filtered (in parts on
+// several threads when it holds Hangul, clean_chunk_filter.h), and its result
 // written before the window is unmapped. So an invalid file writes nothing,
 // and memory stays at about a window plus the longest stretch of Hangul and
 // whitespace (a window grows to hold one), whatever the file's size. Mapped

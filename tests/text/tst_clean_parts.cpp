@@ -2,8 +2,10 @@
 // simdjson's verdict (a table of the ways UTF-8 goes wrong, then random
 // mutations of valid text), the cut that lets a file be validated in windows,
 // the chunk cut points against the filter's own behaviour for every code
-// point, and the batched writer through a slow non-blocking pipe.
+// point, chunks filtered in parts on several threads against the filter on
+// the whole text, and the batched writer through a slow non-blocking pipe.
 #include "clean_chunk_cut.h"
+#include "clean_chunk_filter.h"
 #include "clean_output.h"
 #include "clean_utf8_check.h"
 #include "hangul_repeat_utf8.h"
@@ -99,6 +101,7 @@ private slots:
     void cut_points_are_what_the_filter_never_matches();
     void last_cut_data();
     void last_cut();
+    void chunk_filter_parts_give_the_whole_text_result();
     void writer_through_a_slow_nonblocking_pipe();
 };
 
@@ -261,6 +264,47 @@ void TestCleanParts::last_cut()
     QFETCH(int, known_uncut);
     QFETCH(int, cut);
     QCOMPARE(clean::last_cut(bytes.toStdString(), std::size_t(known_uncut)), std::size_t(cut));
+}
+
+void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
+{
+    // Repeated words with and without spaces, punctuation (cut points) now
+    // and then, and a long stretch without one, so that parts of every size
+    // start and end at many places and some part must grow.
+    std::mt19937 rng(8);
+    const std::vector<std::string> words = {"안녕", "하", "정말", "네", "좋아요", "말말"};
+    const std::vector<std::string> gaps = {" ", "", "  ", "\n", ". ", ", ", "\u3000"};
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += words[rng() % words.size()] + gaps[rng() % gaps.size()];
+    text += std::string(3000, ' ') + "하하하하 하하.";
+    for (const int min_repeats : {1, 2, 3}) {
+        const std::string expected = hangul::remove_strong_korean_repeats_utf8(text, min_repeats);
+        QVERIFY(expected.size() < text.size() * 9 / 10);
+        for (const unsigned threads : {2u, 5u}) {
+            for (const std::size_t part_bytes : {1, 7, 64, 1000, 5000}) {
+                clean::ChunkFilter filter(min_repeats, part_bytes, threads);
+                // Two chunks, cut at a cut point, through the same pool.
+                const std::size_t half = clean::last_cut(std::string_view(text).substr(0, 20000));
+                std::string got;
+                for (const std::string_view chunk : {std::string_view(text).substr(0, half),
+                                                     std::string_view(text).substr(half)}) {
+                    std::vector<std::string_view> pieces;
+                    filter.filter(chunk, pieces);
+                    for (const std::string_view piece : pieces) {
+                        QVERIFY(piece.data() >= chunk.data() &&
+                                piece.data() + piece.size() <= chunk.data() + chunk.size());
+                        got += piece;
+                    }
+                }
+                if (got != expected)
+                    QFAIL(qPrintable(QStringLiteral("min_repeats %1, %2 threads, parts of %3 bytes")
+                                         .arg(min_repeats)
+                                         .arg(threads)
+                                         .arg(part_bytes)));
+            }
+        }
+    }
 }
 
 void TestCleanParts::writer_through_a_slow_nonblocking_pipe()
