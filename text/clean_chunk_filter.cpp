@@ -78,9 +78,11 @@ unsigned ChunkFilter::default_threads()
 void ChunkFilter::cut_parts(std::string_view chunk)
 {
     parts_.clear();
-    // A part grows past part_bytes_ when no cut point lies in it.
-    while (chunk.size() > part_bytes_ && parts_.size() + 1 < threads_) {
-        std::size_t window = part_bytes_;
+    // One part per thread; a part grows past its size when no cut point
+    // lies in it.
+    const std::size_t part_bytes = std::max(part_bytes_, chunk.size() / threads_);
+    while (chunk.size() > part_bytes && parts_.size() + 1 < threads_) {
+        std::size_t window = part_bytes;
         std::size_t searched = 0;
         std::size_t cut = 0;
         while (window < chunk.size()) {

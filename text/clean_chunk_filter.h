@@ -22,8 +22,9 @@ namespace clean {
 
 class ChunkFilter {
 public:
-    // Parts of about `part_bytes` (at least 1), on at most `threads` threads
-    // (at least 1) counting the caller's.
+    // A chunk is cut into one part per thread, parts of at least
+    // `part_bytes` (at least 1), on at most `threads` threads (at least 1)
+    // counting the caller's.
     ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads);
     ~ChunkFilter();
     ChunkFilter(const ChunkFilter&) = delete;
@@ -57,7 +58,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
-    std::size_t batch_ = 0; // counts the batches handed out
+    std::size_t batch_ = 0;       // counts the batches handed out
     std::size_t batch_parts_ = 0; // parts in the batch being filtered
     std::size_t next_part_ = 0;
     std::size_t parts_left_ = 0;

@@ -65,9 +65,10 @@ std::size_t known_uncut(std::size_t searched)
 InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
     : options_(options)
     , out_(out)
+    // Parts of at least a 128th of a chunk (32 KiB by default), so that the
+    // tests' small chunks are shared too.
     , filter_(options.min_repeats,
-              std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES) /
-                  std::max(options.threads, 1u),
+              std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES) / 128,
               options.threads)
 {
     options_.chunk_bytes = std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);

@@ -41,7 +41,7 @@ constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{1} << 30;
 struct CleanOptions {
     int min_repeats = 2;
     std::size_t chunk_bytes = DEFAULT_CHUNK_BYTES;
-    // Threads that filter each chunk, in parts of chunk_bytes / threads.
+    // Threads that filter each chunk, in as many parts.
     unsigned threads = ChunkFilter::default_threads();
 };
 
