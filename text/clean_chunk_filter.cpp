@@ -7,6 +7,7 @@
 #include "vector_lanes.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace clean {
 
@@ -143,9 +144,16 @@ void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& 
     }
     if (results_.size() < parts_.size())
         results_.resize(parts_.size());
-    // Workers start when a chunk first has more than one part.
-    while (workers_.size() + 1 < threads_)
-        workers_.emplace_back([this] { work(); });
+    // Workers start when a chunk first has more than one part. Where the
+    // system has no thread to give, the threads there are (the caller's at
+    // least) take all the parts.
+    while (workers_.size() + 1 < threads_) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            threads_ = static_cast<unsigned>(workers_.size()) + 1;
+        }
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     next_part_ = 0;
     batch_parts_ = parts_.size();
