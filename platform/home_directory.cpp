@@ -21,28 +21,24 @@ EnvironmentValue environment_value(const char* name)
     return qgetenv(name);
 }
 
-std::optional<QString> exact_path(const QByteArray& bytes)
+QString clean_exact_path(const QByteArray& bytes, const std::string& what)
 {
     // Not QFile::decodeName/encodeName: on Apple systems they change the
     // Unicode normalisation form on the way, which would count every path
     // with an accented letter as changed.
-    QString path = QString::fromLocal8Bit(bytes);
-    if (path.toLocal8Bit() != bytes)
-        return std::nullopt;
-    return path;
+    const QString path = QString::fromLocal8Bit(bytes);
+    if (path.toLocal8Bit() != bytes) {
+        throw PlatformError(what + " is not valid UTF-8, so it cannot be used as a path: " +
+                            printable_path_utf8(QFile::decodeName(bytes)));
+    }
+    return QDir::cleanPath(path);
 }
 
 QString home_dir_from(const EnvironmentValue& home,
                       const std::function<EnvironmentValue()>& account_home)
 {
-    if (home && home->startsWith('/')) {
-        const std::optional<QString> path = exact_path(*home);
-        if (!path) {
-            throw PlatformError("HOME is not valid UTF-8, so it cannot be used as a path: " +
-                                printable_path_utf8(QFile::decodeName(*home)));
-        }
-        return QDir::cleanPath(*path);
-    }
+    if (home && home->startsWith('/'))
+        return clean_exact_path(*home, "HOME");
 
     const char* why = !home             ? "HOME is unset"
                       : home->isEmpty() ? "HOME is empty"
@@ -54,13 +50,8 @@ QString home_dir_from(const EnvironmentValue& home,
             (recorded ? " (it records " + printable_path_utf8(QFile::decodeName(*recorded)) + ')'
                       : std::string()));
     }
-    const std::optional<QString> path = exact_path(*recorded);
-    if (!path) {
-        throw PlatformError(std::string(why) +
-                            " and the home directory in the user database is not valid UTF-8: " +
-                            printable_path_utf8(QFile::decodeName(*recorded)));
-    }
-    return QDir::cleanPath(*path);
+    return clean_exact_path(*recorded,
+                            std::string(why) + " and the home directory in the user database");
 }
 
 EnvironmentValue account_home_dir()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace quintara {
 
@@ -16,11 +17,13 @@ using EnvironmentValue = std::optional<QByteArray>;
 // The variable `name` of this process's environment.
 EnvironmentValue environment_value(const char* name);
 
-// `bytes` as a path when decoding them from the local 8-bit encoding (UTF-8
-// wherever Qt 6 runs) and encoding the text again gives the same bytes back;
-// nothing when it would not (bytes that are not valid UTF-8), because a path
-// that changed on the way would name some other directory.
-std::optional<QString> exact_path(const QByteArray& bytes);
+// `bytes` as a path, normalised (no trailing or doubled separators), when
+// decoding them from the local 8-bit encoding (UTF-8 wherever Qt 6 runs) and
+// encoding the text again gives the same bytes back. Throws PlatformError
+// saying that `what` (the variable, or where the bytes come from) is not
+// valid UTF-8 when it would not, because a path that changed on the way would
+// name some other directory.
+QString clean_exact_path(const QByteArray& bytes, const std::string& what);
 
 // Pure: the home directory given HOME's value. HOME counts when it is set to
 // an absolute path; when it is unset, empty or relative, `account_home` is

@@ -1,11 +1,7 @@
 // Linux implementation of the platform layer: LANGUAGE for the preferred
 // languages, /proc/self/exe for the executable and the XDG data directory.
-#include "platform/platform_error.h"
-#include "platform/printable_path.h"
 #include "platform/system.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace quintara {
@@ -26,15 +22,8 @@ QString executable_path()
 
 QString user_data_root_for(const UserDataInputs& inputs)
 {
-    if (inputs.xdg_data_home && inputs.xdg_data_home->startsWith('/')) {
-        const std::optional<QString> path = exact_path(*inputs.xdg_data_home);
-        if (!path) {
-            throw PlatformError(
-                "XDG_DATA_HOME is not valid UTF-8, so it cannot be used as a path: " +
-                printable_path_utf8(QFile::decodeName(*inputs.xdg_data_home)));
-        }
-        return QDir::cleanPath(*path);
-    }
+    if (inputs.xdg_data_home && inputs.xdg_data_home->startsWith('/'))
+        return clean_exact_path(*inputs.xdg_data_home, "XDG_DATA_HOME");
     return inputs.home() + QStringLiteral("/.local/share");
 }
 

@@ -188,25 +188,35 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view bytes)
     return std::nullopt;
 }
 
-// Where a string's text stands after `bytes` (which the parser has accepted).
+// Where a string's text stands, byte by byte, in text that the parser has
+// accepted.
 struct StringState {
     bool in_string = false;
     bool after_backslash = false;
+
+    // Moves past `c`; true when `c` stands outside every string (a quotation
+    // mark that opens a string does not).
+    bool advance(char c)
+    {
+        if (!in_string) {
+            in_string = c == '"';
+            return !in_string;
+        }
+        if (after_backslash)
+            after_backslash = false;
+        else if (c == '\\')
+            after_backslash = true;
+        else if (c == '"')
+            in_string = false;
+        return false;
+    }
 };
 
 StringState string_state_after(std::string_view bytes)
 {
     StringState state;
-    for (const char c : bytes) {
-        if (!state.in_string)
-            state.in_string = c == '"';
-        else if (state.after_backslash)
-            state.after_backslash = false;
-        else if (c == '\\')
-            state.after_backslash = true;
-        else if (c == '"')
-            state.in_string = false;
-    }
+    for (const char c : bytes)
+        state.advance(c);
     return state;
 }
 
@@ -218,16 +228,9 @@ std::size_t opening_offset(std::string_view bytes, std::size_t depth)
     StringState state;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (state.in_string) {
-            if (state.after_backslash)
-                state.after_backslash = false;
-            else if (c == '\\')
-                state.after_backslash = true;
-            else if (c == '"')
-                state.in_string = false;
-        } else if (c == '"') {
-            state.in_string = true;
-        } else if (c == '[' || c == '{') {
+        if (!state.advance(c))
+            continue;
+        if (c == '[' || c == '{') {
             if (++level == depth)
                 return i;
         } else if (c == ']' || c == '}') {

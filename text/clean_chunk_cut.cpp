@@ -42,4 +42,20 @@ std::size_t last_cut(std::string_view bytes, std::size_t known_uncut)
     return 0;
 }
 
+std::size_t known_uncut_after(std::size_t window)
+{
+    return window > 3 ? window - 3 : 0;
+}
+
+std::size_t chunk_end(std::string_view text, std::size_t chunk_bytes)
+{
+    std::size_t searched = 0;
+    for (std::size_t window = chunk_bytes; window < text.size(); window *= 2) {
+        if (const std::size_t cut = last_cut(text.substr(0, window), searched); cut != 0)
+            return cut;
+        searched = known_uncut_after(window);
+    }
+    return text.size();
+}
+
 } // namespace clean

@@ -32,4 +32,16 @@ bool is_cut_point(char32_t c);
 // not looked at), which spares rescanning a stretch already searched.
 std::size_t last_cut(std::string_view bytes, std::size_t known_uncut = 0);
 
+// Of a window of `window` bytes in which last_cut found no cut point, the
+// prefix known to hold none: all but the last three bytes, which may be the
+// start of a code point that the window cut short.
+std::size_t known_uncut_after(std::size_t window);
+
+// The end of the first chunk of `text` (valid UTF-8) when it is cut into
+// chunks of about `chunk_bytes` (at least 1): the whole text when it is no
+// longer; else right after the last cut point in its first `chunk_bytes`, or
+// where there is none, in its first 2, 4, 8... times as many; the whole text
+// when no cut point comes before its end.
+std::size_t chunk_end(std::string_view text, std::size_t chunk_bytes);
+
 } // namespace clean

@@ -4,7 +4,7 @@
 
 #include "clean_chunk_cut.h"
 #include "hangul_repeat_utf8.h"
-#include "vector_lanes.h"
+#include "syllable_lanes.h"
 
 #include <algorithm>
 #include <system_error>
@@ -26,7 +26,7 @@ std::size_t syllable_leads(std::string_view text)
         U8 counts = {};
         for (const std::size_t stop = std::min(i + ROUND, text.size()); i + 16 <= stop; i += 16) {
             const U8 v = load<U8>(text.data() + i);
-            counts -= reinterpret_cast<U8>((v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA});
+            counts -= reinterpret_cast<U8>(syllable_lead_bytes(v));
         }
         for (int lane = 0; lane < 16; ++lane)
             found += counts[lane];
@@ -86,21 +86,9 @@ void ChunkFilter::cut_parts(std::string_view chunk)
     // lies in it.
     const std::size_t part_bytes = std::max(part_bytes_, chunk.size() / threads_);
     while (chunk.size() > part_bytes && parts_.size() + 1 < threads_) {
-        std::size_t window = part_bytes;
-        std::size_t searched = 0;
-        std::size_t cut = 0;
-        while (window < chunk.size()) {
-            cut = last_cut(chunk.substr(0, window), searched);
-            if (cut != 0)
-                break;
-            // The last three bytes may be a code point cut short.
-            searched = window > 3 ? window - 3 : 0;
-            window *= 2;
-        }
-        if (cut == 0)
-            break;
-        parts_.push_back(chunk.substr(0, cut));
-        chunk.remove_prefix(cut);
+        const std::size_t end = chunk_end(chunk, part_bytes);
+        parts_.push_back(chunk.substr(0, end));
+        chunk.remove_prefix(end);
     }
     if (!chunk.empty())
         parts_.push_back(chunk);

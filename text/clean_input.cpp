@@ -53,31 +53,27 @@ private:
     int error_ = 0;
 };
 
-// Bytes at the end of a window that may belong to a code point cut short by
-// it; the window before them holds no cut point once last_cut found none.
-std::size_t known_uncut(std::size_t searched)
+CleanOptions with_chunk_in_range(CleanOptions options)
 {
-    return searched > 3 ? searched - 3 : 0;
+    options.chunk_bytes = std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
+    return options;
 }
 
 } // namespace
 
 InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
-    : options_(options)
+    : options_(with_chunk_in_range(options))
     , out_(out)
     // Parts of at least a 128th of a chunk (32 KiB by default), so that the
     // tests' small chunks are shared too.
-    , filter_(options.min_repeats,
-              std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES) / 128,
-              options.threads)
+    , filter_(options_.min_repeats, options_.chunk_bytes / 128, options_.threads)
 {
-    options_.chunk_bytes = std::clamp(options_.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
 }
 
 bool InputCleaner::filter_chunk(std::string_view chunk)
 {
-    // The pieces may point into the filter's own buffer, which its next call
-    // reuses, or into the chunk: they are written before either changes.
+    // The pieces are spans of the chunk: they are written before the chunk's
+    // window is unmapped or its buffer reused.
     pieces_.clear();
     filter_.filter(chunk, pieces_);
     for (const std::string_view piece : pieces_) {
@@ -89,23 +85,11 @@ bool InputCleaner::filter_chunk(std::string_view chunk)
 
 bool InputCleaner::filter_held_text(std::string_view text)
 {
-    std::size_t window = options_.chunk_bytes;
-    std::size_t searched = 0;
     while (!text.empty()) {
-        if (text.size() <= window)
-            return filter_chunk(text);
-        const std::size_t cut = last_cut(text.substr(0, window), searched);
-        if (cut == 0) {
-            // One stretch of Hangul and whitespace fills the window.
-            searched = known_uncut(window);
-            window *= 2;
-            continue;
-        }
-        if (!filter_chunk(text.substr(0, cut)))
+        const std::size_t end = chunk_end(text, options_.chunk_bytes);
+        if (!filter_chunk(text.substr(0, end)))
             return false;
-        text.remove_prefix(cut);
-        window = options_.chunk_bytes;
-        searched = 0;
+        text.remove_prefix(end);
     }
     return true;
 }
@@ -165,7 +149,7 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         const bool at_end = position + static_cast<long long>(window.size()) == end;
         const std::size_t cut = at_end ? window.size() : last_cut(window, searched);
         if (cut == 0) {
-            searched = known_uncut(window.size());
+            searched = known_uncut_after(window.size());
             window_bytes *= 2;
             continue;
         }

@@ -1,5 +1,5 @@
 // quintara-clean's standard output: the filter's result arrives as spans of
-// the input (or of the filter's own buffer), which are gathered into batches
+// the input, which are gathered into batches
 // of iovecs and written with writev, so that a chunk of text costs a few
 // large writes and no copy.
 #pragma once

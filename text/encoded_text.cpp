@@ -3,6 +3,7 @@
 #include "encoded_text.h"
 
 #include "hangul_classes.h"
+#include "syllable_lanes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,28 +12,20 @@ namespace hangul {
 
 namespace {
 
-using Units = std::uint16_t __attribute__((vector_size(16)));
-using UnitMask = std::int16_t __attribute__((vector_size(16)));
-using Bytes = std::uint8_t __attribute__((vector_size(16)));
-using ByteMask = std::int8_t __attribute__((vector_size(16)));
+using lanes::load;
+using UnitMask = lanes::M16;
+using ByteMask = lanes::M8;
 
 constexpr std::size_t BLOCK = 32;
 
-// Lanes set where the code unit is a syllable.
 inline UnitMask syllable_units(const char16_t* at)
 {
-    Units units;
-    std::memcpy(&units, at, sizeof units);
-    const Units offset = units - static_cast<std::uint16_t>(SYLLABLE_FIRST);
-    return offset <= static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
+    return lanes::syllable_units(load<lanes::U16>(at));
 }
 
-// Lanes set where the byte could lead a syllable (EA to ED).
 inline ByteMask lead_bytes(const unsigned char* at)
 {
-    Bytes bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return static_cast<Bytes>(bytes - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
+    return lanes::syllable_lead_bytes(load<lanes::U8>(at));
 }
 
 template <typename Mask> inline bool any_lane(Mask mask)
@@ -81,13 +74,6 @@ std::size_t find_non_syllable_utf16(const char16_t* s, std::size_t n, std::size_
     return i;
 }
 
-inline bool utf8_syllable_at(const unsigned char* s, std::size_t n, std::size_t x)
-{
-    if (x + 3 > n || static_cast<unsigned char>(s[x] - 0xEA) > 0xED - 0xEA)
-        return false;
-    return is_syllable(utf8_three_byte_code(s + x));
-}
-
 std::size_t find_syllable_utf8(const unsigned char* s, std::size_t n, std::size_t i)
 {
     for (;;) {
@@ -118,7 +104,7 @@ bool EncodedText::utf8_whitespace_at(std::size_t x, std::size_t& length) const
     }
     if (b >= 0xE1 && b <= 0xE3 && x + 3 <= size_) {
         length = 3;
-        return is_separator_space(utf8_code(x));
+        return is_separator_space(utf8_three_byte_code(utf8_ + x));
     }
     return false;
 }

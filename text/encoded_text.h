@@ -15,6 +15,21 @@
 
 namespace hangul {
 
+// The syllable that starts with the three bytes at `at`, as a code point,
+// whether it is one or not.
+inline char16_t utf8_three_byte_code(const unsigned char* at)
+{
+    return static_cast<char16_t>(((at[0] & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
+}
+
+// A syllable starts at byte x of the `n` bytes at `s`: a lead byte EA to ED
+// with two more bytes in the text that complete a syllable.
+inline bool utf8_syllable_at(const unsigned char* s, std::size_t n, std::size_t x)
+{
+    return x + 3 <= n && static_cast<unsigned char>(s[x] - 0xEA) <= 0xED - 0xEA &&
+           is_syllable(utf8_three_byte_code(s + x));
+}
+
 class EncodedText {
 public:
     static EncodedText utf16(std::u16string_view text) { return EncodedText(text); }
@@ -32,8 +47,7 @@ public:
     {
         if (!utf8_)
             return x < size_ && is_syllable(utf16_[x]);
-        return x + 3 <= size_ && static_cast<unsigned char>(utf8_[x] - 0xEA) <= 0xED - 0xEA &&
-               is_syllable(utf8_code(x));
+        return utf8_syllable_at(utf8_, size_, x);
     }
     // A syllable ends at x.
     bool syllable_before(std::size_t x) const
@@ -41,7 +55,10 @@ public:
         return x >= syllable_width() && syllable_at(x - syllable_width());
     }
     // The syllable at x (syllable_at(x)) as its UTF-16 code.
-    char16_t code_at(std::size_t x) const { return utf8_ ? utf8_code(x) : utf16_[x]; }
+    char16_t code_at(std::size_t x) const
+    {
+        return utf8_ ? utf8_three_byte_code(utf8_ + x) : utf16_[x];
+    }
     // A whitespace-class code point starts at x; its length in `length`.
     bool whitespace_at(std::size_t x, std::size_t& length) const
     {
@@ -73,11 +90,6 @@ public:
                               std::vector<char16_t>& buffer) const;
 
 private:
-    char16_t utf8_code(std::size_t x) const
-    {
-        return static_cast<char16_t>(((utf8_[x] & 0x0F) << 12) | ((utf8_[x + 1] & 0x3F) << 6) |
-                                     (utf8_[x + 2] & 0x3F));
-    }
     bool utf8_whitespace_at(std::size_t x, std::size_t& length) const;
 
     explicit EncodedText(std::u16string_view text)
@@ -95,12 +107,5 @@ private:
     const unsigned char* utf8_ = nullptr;
     std::size_t size_ = 0;
 };
-
-// The syllable that starts with the three bytes at `at`, as a code point,
-// whether it is one or not.
-inline char16_t utf8_three_byte_code(const unsigned char* at)
-{
-    return static_cast<char16_t>(((at[0] & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
-}
 
 } // namespace hangul

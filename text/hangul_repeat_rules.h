@@ -15,6 +15,9 @@ struct PassRules {
     std::uint64_t min_count;
     // Syllables in the shortest unit tried; 1 or more.
     std::size_t shortest_unit;
+
+    // The fewest syllables a match takes: min_count copies of the shortest unit.
+    constexpr std::uint64_t least_syllables() const { return min_count * shortest_unit; }
 };
 
 // First pass: min_repeats + 1 occurrences of a unit of one or more

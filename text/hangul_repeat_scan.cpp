@@ -184,7 +184,7 @@ public:
         const std::size_t cuts_before = cuts.size();
         // Without a next stretch, the minimum count of the shortest unit
         // must fit in what is left.
-        const std::uint64_t least = stretch.rules.min_count * stretch.rules.shortest_unit;
+        const std::uint64_t least = stretch.rules.least_syllables();
         const auto hopeless = [&](std::size_t at) {
             return !stretch.has_next() && length - at < least;
         };
@@ -284,7 +284,7 @@ private:
     bool scan_seed(const Seed& seed, std::size_t limit)
     {
         const std::size_t width = text_.syllable_width();
-        const std::uint64_t least = rules_.min_count * rules_.shortest_unit;
+        const std::uint64_t least = rules_.least_syllables();
         if (seed.at < done_)
             return true;
         while (cut_ < first_cuts_.size() && first_cuts_[cut_].begin < seed.begin)

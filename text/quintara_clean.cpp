@@ -94,14 +94,14 @@ void report_shrunk_file(int)
 // Processes one input; false when writing standard output failed.
 bool clean_one(const std::string& name, clean::InputCleaner& cleaner, int& status)
 {
+    const std::string shown = display_name(name);
     std::snprintf(shrunk_message, sizeof shrunk_message,
-                  "%s: %s: the file became shorter while it was read\n", PROGRAM,
-                  display_name(name).c_str());
+                  "%s: %s: the file became shorter while it was read\n", PROGRAM, shown.c_str());
     int fd = STDIN_FILENO;
     if (name != "-") {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, shown.c_str(), std::strerror(errno));
             status = EXIT_INPUT_FAILED;
             return true;
         }
@@ -109,7 +109,6 @@ bool clean_one(const std::string& name, clean::InputCleaner& cleaner, int& statu
     const clean::InputResult result = cleaner.clean(fd);
     if (fd != STDIN_FILENO)
         ::close(fd);
-    const std::string shown = display_name(name);
     switch (result.status) {
     case clean::InputStatus::written:
         return true;

@@ -2,7 +2,7 @@
 #include "repeat_candidates.h"
 
 #include "hangul_classes.h"
-#include "vector_lanes.h"
+#include "syllable_lanes.h"
 
 #include <algorithm>
 #include <utility>
@@ -24,12 +24,6 @@ using lanes::U8;
 
 constexpr std::size_t UTF16_AHEAD = 16;
 
-inline M16 syllable_units(U16 v)
-{
-    return (v - static_cast<std::uint16_t>(SYLLABLE_FIRST)) <=
-           static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
-}
-
 // U+0000 to U+0020, U+0085, U+00A0 and U+1680 to U+3000: the whitespace class
 // and some more, no syllables among them.
 inline M16 loose_space_units(U16 v)
@@ -50,10 +44,10 @@ std::uint64_t utf16_block(const char16_t* s, std::size_t x)
     constexpr std::size_t DISTANCE = RepeatCandidates::UTF16_DISTANCE;
     std::uint64_t syllable_low = 0;
     for (std::size_t g = 0; g < BLOCK; g += 16)
-        syllable_low |= unit_bits(s + x + g, syllable_units) << g;
+        syllable_low |= unit_bits(s + x + g, lanes::syllable_units) << g;
     if (syllable_low == 0)
         return 0;
-    const std::uint64_t syllable_high = unit_bits(s + x + BLOCK, syllable_units);
+    const std::uint64_t syllable_high = unit_bits(s + x + BLOCK, lanes::syllable_units);
     std::uint64_t space_low = 0;
     for (std::size_t g = 0; g < BLOCK; g += 16)
         space_low |= unit_bits(s + x + g, loose_space_units) << g;
@@ -101,10 +95,6 @@ template <typename Classify> inline Wide byte_bits(const unsigned char* at, Clas
     return out;
 }
 
-inline M8 lead_bytes(U8 v)
-{
-    return (v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
-}
 inline M8 trail_bytes(U8 v)
 {
     return (v - std::uint8_t{0x80}) <= std::uint8_t{0x3F};
@@ -170,7 +160,7 @@ std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
 {
     constexpr std::size_t DISTANCE = RepeatCandidates::UTF8_DISTANCE;
     const unsigned char* base = s + x - UTF8_BEFORE;
-    const Wide leads = byte_bits(base, lead_bytes);
+    const Wide leads = byte_bits(base, lanes::syllable_lead_bytes);
     const std::uint64_t block_leads = static_cast<std::uint64_t>(leads >> UTF8_BEFORE);
     if (block_leads == 0)
         return 0;

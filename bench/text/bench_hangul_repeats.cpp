@@ -72,44 +72,48 @@ void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
 }
 
-void pcre2_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
+// PCRE2 on `input` through `Peer`, Pcre2Filter on UTF-16 or Pcre2Utf8Filter
+// on UTF-8; skipped where PCRE2 cannot compile the pattern.
+template <typename Peer, typename Input>
+void pcre2_benchmark(benchmark::State& state, const Input* input)
 {
-    Pcre2Utf8Filter pcre2(input->min_repeats);
-    std::string out;
-    std::string error;
-    for (auto _ : state) {
-        if (!pcre2.run(input->text, out, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
-}
-
-void pcre2_benchmark(benchmark::State& state, const BenchInput* input)
-{
-    std::unique_ptr<Pcre2Filter> made;
+    std::unique_ptr<Peer> made;
     try {
-        made = std::make_unique<Pcre2Filter>(input->min_repeats);
+        made = std::make_unique<Peer>(input->min_repeats);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         for (auto _ : state) {
         }
         return;
     }
-    Pcre2Filter& pcre2 = *made;
-    std::u16string out;
+    decltype(Input::text) out;
     std::string error;
     for (auto _ : state) {
-        if (!pcre2.run(input->text, out, error)) {
+        if (!made->run(input->text, out, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(input->text.size() * 2));
+                            std::int64_t(input->text.size() * sizeof(input->text[0])));
+}
+
+// Whether PCRE2 through `Peer` gives `expected` on `input`, in words for the
+// summary; checked outside the timing.
+template <typename Peer, typename Input>
+std::string pcre2_agreement(const Input& input, const decltype(Input::text)& expected)
+{
+    try {
+        Peer pcre2(input.min_repeats);
+        decltype(Input::text) out;
+        std::string error;
+        if (!pcre2.run(input.text, out, error))
+            return "PCRE2 failed: " + error;
+        return out == expected ? "same output" : "OUTPUT DIFFERS";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
 void qregularexpression_benchmark(benchmark::State& state, const BenchInput* input)
@@ -177,34 +181,16 @@ int main(int argc, char** argv)
 
     // Same output, outside the timing.
     std::map<std::string, std::string> agreement;
-    for (const BenchInput& input : peered) {
-        try {
-            Pcre2Filter pcre2(input.min_repeats);
-            std::u16string out;
-            std::string error;
-            if (!pcre2.run(input.text, out, error))
-                agreement[input.name] = "PCRE2 failed: " + error;
-            else
-                agreement[input.name] = out == filtered(input) ? "same output" : "OUTPUT DIFFERS";
-        } catch (const std::exception& e) {
-            agreement[input.name] = e.what();
-        }
-    }
-
-    for (const Utf8Input& input : peered_utf8) {
-        Pcre2Utf8Filter pcre2(input.min_repeats);
-        std::string out;
-        std::string error;
-        if (!pcre2.run(input.text, out, error))
-            agreement[input.name] = "PCRE2 failed: " + error;
-        else
-            agreement[input.name] = out == filtered_utf8(input) ? "same output" : "OUTPUT DIFFERS";
-    }
+    for (const BenchInput& input : peered)
+        agreement[input.name] = pcre2_agreement<Pcre2Filter>(input, filtered(input));
+    for (const Utf8Input& input : peered_utf8)
+        agreement[input.name] = pcre2_agreement<Pcre2Utf8Filter>(input, filtered_utf8(input));
 
     for (const BenchInput& input : peered) {
         benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_benchmark, &input)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("pcre2_jit/" + input.name).c_str(), pcre2_benchmark, &input)
+        benchmark::RegisterBenchmark(("pcre2_jit/" + input.name).c_str(),
+                                     pcre2_benchmark<Pcre2Filter, BenchInput>, &input)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("qregularexpression/" + input.name).c_str(),
                                      qregularexpression_benchmark, &input)
@@ -214,8 +200,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_utf8_benchmark,
                                      &input)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("pcre2_jit/" + input.name).c_str(), pcre2_utf8_benchmark,
-                                     &input)
+        benchmark::RegisterBenchmark(("pcre2_jit/" + input.name).c_str(),
+                                     pcre2_benchmark<Pcre2Utf8Filter, Utf8Input>, &input)
             ->Unit(benchmark::kMillisecond);
     }
     for (const BenchInput& input : alone)

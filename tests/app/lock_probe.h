@@ -2,10 +2,8 @@
 // read from /proc/locks so that looking never takes or disturbs the lock.
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
-#include <QThread>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -32,16 +30,4 @@ inline qint64 lock_holder_pid(const QString& path)
             return fields[4].toLongLong();
     }
     return -1;
-}
-
-// Polls until `pid` holds the lock on `path` or `timeout_ms` have passed.
-inline bool wait_until_lock_held_by(const QString& path, qint64 pid, int timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!deadline.hasExpired()) {
-        if (lock_holder_pid(path) == pid)
-            return true;
-        QThread::msleep(10);
-    }
-    return lock_holder_pid(path) == pid;
 }

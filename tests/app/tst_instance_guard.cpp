@@ -58,7 +58,7 @@ void TestInstanceGuard::hold_lock_elsewhere(const char* seconds)
     holder_.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), lock_path_,
                                             QStringLiteral("sleep"), QString::fromLatin1(seconds)});
     QVERIFY(holder_.waitForStarted());
-    QVERIFY(wait_until_lock_held_by(lock_path_, holder_.processId(), 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(lock_path_), holder_.processId(), 5000);
 }
 
 void TestInstanceGuard::free_lock_is_taken_and_released()

@@ -4,6 +4,7 @@
 // one line with status 2, the home directory, what stands at the data
 // directory, a polite end on SIGTERM, SIGINT and SIGHUP, and a file-size
 // limit that fails the settings write instead of the process.
+#include "file_helpers.h"
 #include "lock_probe.h"
 
 #include <QDir>
@@ -39,30 +40,6 @@ bool catches_termination_signals(qint64 pid)
         return (mask & wanted) == wanted;
     }
     return false;
-}
-
-bool wait_until_catching(qint64 pid, int timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!deadline.hasExpired()) {
-        if (catches_termination_signals(pid))
-            return true;
-        QThread::msleep(10);
-    }
-    return catches_termination_signals(pid);
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
 }
 
 // How a copy is started beyond the common environment.
@@ -210,7 +187,7 @@ void TestStartupProcess::copies_started_together_let_exactly_one_through()
 void TestStartupProcess::waiting_copy_never_creates_the_application()
 {
     QProcess& first = start_copy();
-    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), first.processId(), 5000);
 
     // Had the second copy created its application object, the missing
     // platform plugin would have aborted it with a message.
@@ -227,13 +204,13 @@ void TestStartupProcess::waiting_copy_never_creates_the_application()
 void TestStartupProcess::killed_copy_does_not_block_the_next()
 {
     QProcess& first = start_copy();
-    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), first.processId(), 5000);
     first.kill(); // SIGKILL: no clean-up of any kind
     QVERIFY(first.waitForFinished());
 
     // A copy that failed its first attempt would wait 3 s before the next.
     QProcess& second = start_copy();
-    QVERIFY(wait_until_lock_held_by(app_support_dir(), second.processId(), 2000));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), second.processId(), 2000);
     QCOMPARE(second.state(), QProcess::Running);
 }
 
@@ -258,7 +235,7 @@ void TestStartupProcess::unusable_app_support_dir_fails_before_the_guard()
 
     const QString data_dir = home_.filePath(data_home);
     QVERIFY(QDir().mkpath(data_dir));
-    write_file(data_dir + "/org.quintara.Quintara", "");
+    write_bytes(data_dir + "/org.quintara.Quintara", "");
 
     QElapsedTimer timer;
     timer.start();
@@ -383,7 +360,7 @@ void TestStartupProcess::what_stands_at_the_data_directory()
 
     QProcess& copy = start_copy();
     if (starts) {
-        QVERIFY(wait_until_lock_held_by(app_support_dir(), copy.processId(), 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), copy.processId(), 10000);
         QVERIFY(!QFileInfo::exists(target));
         return;
     }
@@ -421,8 +398,8 @@ void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
     QFETCH(QString, message_part);
 
     QProcess& first = start_copy();
-    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 10000));
-    QVERIFY(wait_until_catching(first.processId(), 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), first.processId(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(first.processId()), 10000);
     const QString moved = app_support_dir() + ".moved";
     if (deleted)
         QVERIFY(QDir(app_support_dir()).removeRecursively());
@@ -434,8 +411,8 @@ void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
     QProcess* second = nullptr;
     if (then == u"another copy") {
         second = &start_copy();
-        QVERIFY(wait_until_lock_held_by(app_support_dir(), second->processId(), 10000));
-        QVERIFY(wait_until_catching(second->processId(), 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), second->processId(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(second->processId()), 10000);
     } else if (then == u"empty directory") {
         QVERIFY(QDir().mkpath(app_support_dir()));
     }
@@ -451,7 +428,7 @@ void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
     QVERIFY(!QFileInfo::exists(moved + "/setting.json"));
     if (message_part.isEmpty()) {
         QCOMPARE(message, QString());
-        QVERIFY(read_file(settings_path()).contains("\"main_window\""));
+        QVERIFY(read_bytes(settings_path()).contains("\"main_window\""));
     } else {
         QCOMPARE(message.count(u'\n'), 1);
         QVERIFY2(message.contains(QStringLiteral("position was not saved")), qPrintable(message));
@@ -465,7 +442,7 @@ void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
         QVERIFY(second->waitForFinished(10000));
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(second->readAllStandardError(), QByteArray());
-        QVERIFY(read_file(settings_path()).contains("\"main_window\""));
+        QVERIFY(read_bytes(settings_path()).contains("\"main_window\""));
     }
 }
 
@@ -482,7 +459,7 @@ void TestStartupProcess::termination_signals_close_politely()
     QFETCH(int, signal_number);
 
     QProcess& copy = start_copy();
-    QVERIFY(wait_until_catching(copy.processId(), 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
     QVERIFY(!QFileInfo::exists(settings_path()));
     QCOMPARE(::kill(pid_t(copy.processId()), signal_number), 0);
     QVERIFY(copy.waitForFinished(10000));
@@ -490,14 +467,14 @@ void TestStartupProcess::termination_signals_close_politely()
     QCOMPARE(copy.exitCode(), 0);
     QCOMPARE(copy.readAllStandardError(), QByteArray());
     // The close handler ran: the file holds the window's position.
-    const QByteArray written = read_file(settings_path());
+    const QByteArray written = read_bytes(settings_path());
     QVERIFY2(written.contains("\"window_positions\": {\n    \"main_window\": ["), written);
 }
 
 void TestStartupProcess::second_signal_ends_the_close_at_once()
 {
     QProcess& copy = start_copy();
-    QVERIFY(wait_until_catching(copy.processId(), 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
     // Both are pending before the copy runs again: one starts the close, the
     // other ends the process with its default effect.
     QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
@@ -511,7 +488,7 @@ void TestStartupProcess::second_signal_ends_the_close_at_once()
 void TestStartupProcess::waiting_copy_ends_at_once_on_a_signal()
 {
     QProcess& first = start_copy();
-    QVERIFY(wait_until_lock_held_by(app_support_dir(), first.processId(), 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), first.processId(), 10000);
     QProcess& second = start_copy();
     QTest::qWait(500); // in its first wait for the lock
     QVERIFY(!catches_termination_signals(second.processId()));
@@ -529,12 +506,12 @@ void TestStartupProcess::file_size_limit_fails_the_write_not_the_process()
 {
     QVERIFY(QDir().mkpath(app_support_dir()));
     const QByteArray old_content = "{\n  \"use_single_language\": false\n}";
-    write_file(settings_path(), old_content);
+    write_bytes(settings_path(), old_content);
 
     Launch launch;
     launch.file_size_zero = true;
     QProcess& copy = start_copy(launch);
-    QVERIFY(wait_until_catching(copy.processId(), 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
     QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
     QVERIFY(copy.waitForFinished(10000));
     QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
@@ -543,7 +520,7 @@ void TestStartupProcess::file_size_limit_fails_the_write_not_the_process()
     QCOMPARE(message.count(u'\n'), 1);
     QVERIFY2(message.contains(settings_path()), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
-    QCOMPARE(read_file(settings_path()), old_content);
+    QCOMPARE(read_bytes(settings_path()), old_content);
 }
 
 QTEST_GUILESS_MAIN(TestStartupProcess)

@@ -7,6 +7,9 @@
 
 namespace reference {
 
+// One code point (not a surrogate) in UTF-8.
+std::string utf8_of(char32_t c);
+
 // UTF-16 (well-formed) to UTF-8.
 std::string to_utf8(std::u16string_view text);
 

@@ -9,6 +9,7 @@
 #include "clean_output.h"
 #include "clean_utf8_check.h"
 #include "hangul_repeat_utf8.h"
+#include "reference_check.h"
 
 #include <QObject>
 #include <QTest>
@@ -26,26 +27,7 @@
 
 namespace {
 
-std::string utf8(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
-}
+using reference::utf8_of;
 
 // Code points at the edges of each length and of the excluded ranges.
 const std::vector<char32_t> EDGE_CODE_POINTS = {0x00,   0x41,    0x7F,    0x80,    0x7FF,   0x800,
@@ -56,7 +38,7 @@ std::string random_valid_text(std::mt19937& rng, std::size_t code_points)
 {
     std::string text;
     for (std::size_t i = 0; i < code_points; ++i)
-        text += utf8(EDGE_CODE_POINTS[rng() % EDGE_CODE_POINTS.size()]);
+        text += utf8_of(EDGE_CODE_POINTS[rng() % EDGE_CODE_POINTS.size()]);
     return text;
 }
 
@@ -141,7 +123,7 @@ void TestCleanParts::invalid_offset()
     // Also behind a valid prefix that takes the bad bytes across simdjson's
     // 64-byte blocks.
     for (const std::string& prefix :
-         {std::string(), std::string(61, 'x'), utf8(0xAC00) + std::string(62, ' ')}) {
+         {std::string(), std::string(61, 'x'), utf8_of(0xAC00) + std::string(62, ' ')}) {
         const std::string text = prefix + bytes.toStdString();
         const std::optional<std::size_t> found = clean::first_invalid_utf8_offset(text);
         if (offset < 0)
@@ -230,7 +212,7 @@ void TestCleanParts::cut_points_are_what_the_filter_never_matches()
     for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 97) {
         if (c >= 0xD800 && c <= 0xDFFF)
             continue;
-        const std::string text = "하" + utf8(c) + "하" + utf8(c) + "하";
+        const std::string text = "하" + utf8_of(c) + "하" + utf8_of(c) + "하";
         const bool unchanged = hangul::remove_strong_korean_repeats_utf8(text) == text;
         if (clean::is_cut_point(c) != unchanged)
             QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
