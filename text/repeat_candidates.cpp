@@ -4,8 +4,8 @@
 #include "hangul_classes.h"
 #include "syllable_lanes.h"
 
-#include <algorithm>
-#include <utility>
+#include <cstring>
+
 
 namespace hangul {
 
@@ -82,167 +82,182 @@ std::uint64_t utf16_block(const char16_t* s, std::size_t x)
 
 using Wide = unsigned __int128;
 
-// Bytes classified by the vector code: 16 before the block, the block, and
-// what the distance reaches beyond it.
-constexpr std::size_t UTF8_BEFORE = 16;
-constexpr std::size_t UTF8_SPAN = 128;
+// Bytes classified from the block's start: the block and what its positions
+// look at ahead (26 bytes at most, see utf8_block); the hashing reads two
+// bytes beyond them.
+constexpr std::size_t UTF8_CLASSIFIED = 96;
+constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 
-template <typename Classify> inline Wide byte_bits(const unsigned char* at, Classify classify)
+// Bytes U+0000 to U+0020: the ASCII whitespace and more.
+inline M8 loose_ascii_spaces(U8 v)
 {
-    Wide out = 0;
-    for (std::size_t g = 0; g < UTF8_SPAN; g += 16)
-        out |= Wide{bits(classify(load<U8>(at + g)))} << g;
-    return out;
+    return v <= std::uint8_t{0x20};
 }
-
-inline M8 trail_bytes(U8 v)
+// The leads C2, E1, E2 and E3 of the other whitespace code points.
+inline M8 loose_wide_space_leads(U8 v)
 {
-    return (v - std::uint8_t{0x80}) <= std::uint8_t{0x3F};
-}
-inline M8 ascii_space_bytes(U8 v)
-{
-    return ((v - std::uint8_t{0x09}) <= std::uint8_t{0x0D - 0x09}) |
-           ((v - std::uint8_t{0x1C}) <= std::uint8_t{0x20 - 0x1C});
-}
-// Leads of the three-byte code points that might be whitespace.
-inline M8 three_byte_space_leads(U8 v)
-{
-    return (v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1};
+    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
 }
 
-inline int highest_bit(Wide w)
+// The compared distances, in bytes: 3a (a = 1 .. 4) reach a second
+// occurrence back to back of a unit of a syllables, which must fit in a rest
+// of 2a; 3r + 1 (r = 1 .. 8) the start of the next stretch after a rest of r
+// syllables and one byte of whitespace. Written out so that every comparison
+// is unrolled.
+template <std::size_t... d> inline M8 same_hash_at(const std::uint8_t* hashes, U8 here)
 {
-    const auto high = static_cast<std::uint64_t>(w >> 64);
-    if (high != 0)
-        return 127 - __builtin_clzll(high);
-    const auto low = static_cast<std::uint64_t>(w);
-    return low != 0 ? 63 - __builtin_clzll(low) : -1;
+    return ((here == load<U8>(hashes + d)) | ...);
 }
 
-inline Wide bits_below(int n)
-{
-    return n <= 0 ? Wide{0} : n >= 128 ? ~Wide{0} : (Wide{1} << n) - 1;
-}
-
-// Bit i set where the three bytes at at + i equal the three at at + i + d.
-template <std::size_t d> inline std::uint64_t equal_at(const unsigned char* at)
-{
-    if constexpr (d > RepeatCandidates::UTF8_DISTANCE)
-        return 0;
-    std::uint64_t same = 0;
-    for (std::size_t g = 0; g < BLOCK; g += 16)
-        same |= std::uint64_t{bits(load<U8>(at + g) == load<U8>(at + g + d))} << g;
-    const std::uint64_t next1 = at[BLOCK] == at[BLOCK + d] ? 1 : 0;
-    const std::uint64_t next2 = at[BLOCK + 1] == at[BLOCK + 1 + d] ? 1 : 0;
-    return same & ((same >> 1) | (next1 << 63)) & ((same >> 2) | (next1 << 62) | (next2 << 63));
-}
-
-// The distances 3a and 3a + 1 up to UTF8_DISTANCE (a = 1 .. 8), written out
-// so that every comparison is unrolled: with the distances in a loop that
-// skipped the others, the UTF-8 filter took 15.6 ms on 5.4 MB of
-// transcript-like Korean, and 12.7 ms so, in one run here.
-template <std::size_t... a>
-inline std::uint64_t equal_at_distances(const unsigned char* at, std::index_sequence<a...>)
-{
-    static_assert(3 * sizeof...(a) == RepeatCandidates::UTF8_DISTANCE);
-    return (equal_at<3 * (a + 1)>(at) | ...) | (equal_at<3 * (a + 1) + 1>(at) | ...);
-}
-
-// Needs x >= UTF8_BEFORE and x - UTF8_BEFORE + UTF8_SPAN <= size.
+// Needs x + UTF8_READ <= size.
 //
-// Within a stretch syllables lie 3 bytes apart, so only distances that are
-// multiples of 3 need comparing there; across whitespace the distance is
-// 3a + g for a gap of g bytes. Gaps of one ASCII whitespace byte or of one
-// three-byte code point after a syllable are compared (distances 3a + 1 and
-// 3a + 3); a stretch that starts after any other gap is an untested start,
-// and a position whose first range end ahead is one is flagged.
+// Each lead byte gets a one-byte hash of its three bytes, odd, and every
+// other byte 0, so that equal syllables have equal hashes and a lead never
+// matches a byte that is not one; a position is flagged when its hash
+// recurs at a compared distance (about one pair in 128 of different
+// syllables collides, which the exact rule then turns down), or when what
+// it needs lies outside the compared distances: a rest of nine or more
+// syllables (within a stretch, syllables lie three bytes apart), or a
+// stretch end within 24 bytes where whitespace other than one ASCII byte
+// before a lead follows. The lead bytes EA to ED stand for syllables, which
+// flags more rather than less: every flag of the exact rule is among these.
 std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
 {
-    constexpr std::size_t DISTANCE = RepeatCandidates::UTF8_DISTANCE;
-    const unsigned char* base = s + x - UTF8_BEFORE;
-    const Wide leads = byte_bits(base, lanes::syllable_lead_bytes);
-    const std::uint64_t block_leads = static_cast<std::uint64_t>(leads >> UTF8_BEFORE);
+    const unsigned char* at = s + x;
+    Wide leads = 0;
+    Wide ascii_spaces = 0;
+    Wide spaces = 0;
+    alignas(16) std::uint8_t hashes[UTF8_CLASSIFIED];
+    for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 16) {
+        const U8 b0 = load<U8>(at + g);
+        const U8 b1 = load<U8>(at + g + 1);
+        const U8 b2 = load<U8>(at + g + 2);
+        const M8 lead = lanes::syllable_lead_bytes(b0);
+        leads |= Wide{bits(lead)} << g;
+        const M8 ascii = loose_ascii_spaces(b0);
+        ascii_spaces |= Wide{bits(ascii)} << g;
+        spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
+        const U8 hash = (b1 ^ (b2 << 2) ^ (b0 << 5)) | std::uint8_t{1};
+        const U8 kept = hash & reinterpret_cast<const U8&>(lead);
+        std::memcpy(hashes + g, &kept, sizeof kept);
+    }
+    const auto block_leads = static_cast<std::uint64_t>(leads);
     if (block_leads == 0)
         return 0;
-    const Wide trails = byte_bits(base, trail_bytes);
-    const Wide ascii_spaces = byte_bits(base, ascii_space_bytes);
-    const Wide three_byte = byte_bits(base, three_byte_space_leads);
-    const Wide loose_spaces =
-        ascii_spaces | three_byte | byte_bits(base, [](U8 v) { return v == std::uint8_t{0xC2}; });
-    // Code points of neither class, loosely; stretch starts; the compared
-    // ones, which end a range like the code points of neither class.
-    const Wide other = ~trails & ~leads & ~loose_spaces;
-    const Wide starts = leads & ~(leads << 3);
-    const Wide tested =
-        leads & (((ascii_spaces << 1) & (leads << 4)) | ((three_byte << 3) & (leads << 6)));
-    const Wide untested = starts & ~tested;
-    const Wide events = other | tested | untested;
-    // An event at p + 1 .. p + DISTANCE, by doubling.
-    const Wide e1 = events >> 1;
+    std::uint64_t equal_bits = 0;
+    for (std::size_t g = 0; g < BLOCK; g += 16) {
+        const std::uint8_t* h = hashes + g;
+        const M8 same = same_hash_at<3, 6, 9, 12, 4, 7, 10, 13, 16, 19, 22, 25>(h, load<U8>(h));
+        equal_bits |= std::uint64_t{bits(same)} << g;
+    }
+    // Nine leads three bytes apart from p on.
+    const Wide two = leads & (leads >> 3);
+    const Wide four = two & (two >> 6);
+    const Wide long_rest = four & (four >> 12) & (leads >> 24);
+    // Stretch ends (the byte after a syllable, not a lead) where whitespace
+    // starts that is not one ASCII byte before a lead, and the positions with
+    // one 1 to 24 bytes ahead, by doubling.
+    const Wide ends = (leads << 3) & ~leads;
+    const Wide untested = ends & spaces & ~(ascii_spaces & (leads >> 1));
+    const Wide e1 = untested >> 1;
     const Wide e2 = e1 | (e1 >> 1);
     const Wide e4 = e2 | (e2 >> 2);
     const Wide e8 = e4 | (e4 >> 4);
     const Wide e16 = e8 | (e8 >> 8);
-    const Wide ended = e16 | (e8 >> 16);
-    Wide flagged = ~ended;
-    // Positions whose first event ahead is an untested start.
-    Wide pending = untested & bits_below(int(UTF8_BEFORE + BLOCK + DISTANCE)) &
-                   ~bits_below(int(UTF8_BEFORE + 1));
-    for (; pending != 0; pending &= pending - 1) {
-        const int u = highest_bit(pending & (~pending + 1));
-        // From the event before it on: that event lies ahead of no position
-        // before it, but not ahead of itself.
-        const int previous = highest_bit(events & bits_below(u));
-        const int from = std::max(previous, u - int(DISTANCE));
-        flagged |= bits_below(u) & ~bits_below(from);
-    }
-    // The three bytes at p equal to the three at p + d, for the distances
-    // 3a and 3a + 1 up to DISTANCE.
-    const std::uint64_t equal_bits = equal_at_distances(s + x, std::make_index_sequence<8>{});
-    return block_leads & (equal_bits | static_cast<std::uint64_t>(flagged >> UTF8_BEFORE));
+    const Wide near_untested = e16 | (e8 >> 16);
+    return block_leads & (equal_bits | static_cast<std::uint64_t>(long_rest | near_untested));
 }
-
-} // namespace
 
 // --- The exact rule --------------------------------------------------------
 
-// x ends the range of a position before it: x is past the text, or starts
-// a code point of neither class, or a syllable right after whitespace.
-bool RepeatCandidates::ends_range(std::size_t x) const
-{
-    if (x >= text_.size())
-        return true;
-    std::size_t length = 0;
-    if (!text_.is_utf8()) {
-        const char16_t c = text_.utf16_data()[x];
-        if (is_syllable(c))
-            return is_separator_space(text_.utf16_data()[x - 1]);
-        return !is_separator_space(c);
+// The text seen by the exact rule, one view per encoding, so that its loops
+// read the code units directly: on transcript-like Korean the rule is asked
+// about every vector flag, about 5% of the positions.
+struct Utf16View {
+    static constexpr std::size_t width = 1;
+    const char16_t* s;
+    std::size_t n;
+
+    bool syllable(std::size_t x) const { return x < n && is_syllable(s[x]); }
+    bool same(std::size_t a, std::size_t b) const { return s[a] == s[b]; }
+    std::size_t skip_whitespace(std::size_t x) const
+    {
+        while (x < n && is_separator_space(s[x]))
+            ++x;
+        return x;
     }
-    const unsigned char* s = text_.utf8_data();
-    if ((s[x] & 0xC0) == 0x80)
+};
+
+struct Utf8View {
+    static constexpr std::size_t width = 3;
+    const EncodedText& text;
+    const unsigned char* s;
+    std::size_t n;
+
+    bool syllable(std::size_t x) const { return utf8_syllable_at(s, n, x); }
+    bool same(std::size_t a, std::size_t b) const
+    {
+        return s[a] == s[b] && s[a + 1] == s[b + 1] && s[a + 2] == s[b + 2];
+    }
+    std::size_t skip_whitespace(std::size_t x) const
+    {
+        std::size_t length = 0;
+        while (x < n) {
+            const unsigned char b = s[x];
+            if (b < 0x80) {
+                if (!is_separator_space(b))
+                    break;
+                ++x;
+            } else if ((b == 0xC2 || static_cast<unsigned char>(b - 0xE1) <= 0xE3 - 0xE1) &&
+                       text.whitespace_at(x, length)) {
+                x += length;
+            } else {
+                break;
+            }
+        }
+        return x;
+    }
+};
+
+// The rule at p, a syllable: a second occurrence of some unit from p must
+// start back to back, inside the rest of p's stretch, or, for the unit that
+// is the whole rest, at the start of the next stretch after whitespace.
+template <typename View> bool exact_flag(const View& text, std::size_t p)
+{
+    constexpr std::size_t width = View::width;
+    // The rest of p's stretch, [p, end), of `rest` syllables.
+    std::size_t rest = 1;
+    while (text.syllable(p + rest * width)) {
+        if (++rest > RepeatCandidates::EXACT_REST_LIMIT)
+            return true;
+    }
+    const std::size_t end = p + rest * width;
+    // Back to back, a unit of d syllables: both occurrences fit in the rest.
+    for (std::size_t d = 1; 2 * d <= rest; ++d) {
+        if (text.same(p, p + d * width))
+            return true;
+    }
+    // After whitespace: the next stretch starts with the whole rest (code
+    // units equal to a syllable's are that syllable).
+    const std::size_t next = text.skip_whitespace(end);
+    if (next == end || next + (end - p) > text.n)
         return false;
-    if (!text_.syllable_at(x))
-        return !text_.whitespace_at(x, length);
-    std::size_t y = x - 1;
-    while (y > 0 && (s[y] & 0xC0) == 0x80)
-        --y;
-    return text_.whitespace_at(y, length) && y + length == x;
+    for (std::size_t i = 0; i < rest; ++i) {
+        if (!text.same(p + i * width, next + i * width))
+            return false;
+    }
+    return true;
 }
+
+} // namespace
 
 bool RepeatCandidates::flagged(std::size_t p) const
 {
     if (!text_.syllable_at(p))
         return false;
-    const std::size_t distance = text_.is_utf8() ? UTF8_DISTANCE : UTF16_DISTANCE;
-    const char16_t first = text_.code_at(p);
-    for (std::size_t d = 1; d <= distance; ++d) {
-        if (text_.syllable_at(p + d) && text_.code_at(p + d) == first)
-            return true;
-        if (ends_range(p + d))
-            return false;
-    }
-    return true;
+    if (text_.is_utf8())
+        return exact_flag(Utf8View{text_, text_.utf8_data(), text_.size()}, p);
+    return exact_flag(Utf16View{text_.utf16_data(), text_.size()}, p);
 }
 
 std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
@@ -258,7 +273,7 @@ std::uint64_t RepeatCandidates::block(std::size_t x) const
 {
     const std::size_t n = text_.size();
     if (text_.is_utf8()) {
-        if (x >= UTF8_BEFORE && x - UTF8_BEFORE + UTF8_SPAN <= n)
+        if (x + UTF8_READ <= n)
             return utf8_block(text_.utf8_data(), x);
     } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
         return utf16_block(text_.utf16_data(), x);
@@ -285,10 +300,11 @@ std::size_t RepeatCandidates::next(std::size_t from)
             cached_at_ = x;
         }
         std::uint64_t bits = cached_bits_ & (~std::uint64_t{0} << (from - x));
-        // The UTF-8 vector code flags every byte that may lead a syllable.
+        // The vector flags are a superset: each one is checked by the
+        // exact rule.
         for (; bits != 0; bits &= bits - 1) {
             const std::size_t p = x + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (text_.syllable_at(p))
+            if (!vector_ || flagged(p))
                 return p;
         }
         from = x + BLOCK;

@@ -2,27 +2,29 @@
 // units (UTF-16 units or UTF-8 bytes) at a time, so that the scan skips
 // ordinary text without looking at its words one by one.
 //
-// A match at p needs a second occurrence starting at some w > p with the same
-// first syllable, and w lies in p's range: the rest of p's stretch, the
-// whitespace after it, and the first syllable of the next stretch. The range
-// ends at a code point of neither class, or at a syllable that follows
-// whitespace (that syllable still belongs to it). So p is flagged when a
-// syllable equal to p's starts in its range within DISTANCE code units, or
-// when its range reaches further than DISTANCE (a long stretch, or a long
-// run of whitespace). Unflagged positions never start a match, in either
-// pass: what the second pass needs of a position is a part of what the first
-// pass needs.
+// A match at p needs a second occurrence of its unit right after the first.
+// Inside p's stretch that is back to back: some unit of d syllables with
+// syllable p + d equal to syllable p and both occurrences within the rest of
+// the stretch (2d <= rest). At the stretch's end it is after whitespace: the
+// unit is the whole rest, and the next stretch starts with it. The exact rule
+// (flagged()) tests just that, and flags a position whose rest is longer than
+// EXACT_REST_LIMIT syllables without a look, which keeps it cheap on long
+// stretches. Unflagged positions never start a match, in either pass: what
+// the second pass needs of a position (a unit of two or more back to back)
+// is a part of what the first pass needs.
 //
-// block_scalar() applies that rule exactly, code point by code point. The
-// vector code in block() flags a superset of those positions, which is safe:
-// it takes a few more code points for whitespace (in UTF-16 U+0000 to U+0020
-// and U+1680 to U+3000; in UTF-8 every code point led by C2, E1, E2 or E3),
-// and in UTF-8 every code point led by EA to ED for a syllable (next() skips
-// the flagged ones that are not), so that its ranges end no sooner than the
-// exact ones; it compares code units at every distance in UTF-16, in and
-// beyond the range; in UTF-8 it compares at the distances a second
-// occurrence can have after the usual gaps and flags the positions before
-// any other gap (see utf8_block).
+// block_scalar() applies the exact rule position by position. The vector
+// code in block() flags a superset of those positions, which is safe, and
+// next() hands on only those of its flags that the exact rule keeps. In
+// UTF-16 it compares code units at the distances 1 to UTF16_DISTANCE, in and
+// beyond the rest, and flags the positions whose range (the rest, the
+// whitespace after it and the next syllable) reaches further; it takes a few
+// more code points for whitespace (U+0000 to U+0020 and U+1680 to U+3000).
+// In UTF-8 it compares one-byte hashes of the syllables at the distances
+// that a second occurrence has within a rest of up to eight syllables or
+// after one ASCII whitespace byte, and flags the positions where something
+// else may be needed (see utf8_block); every byte EA to ED counts as the lead
+// of a syllable there.
 #pragma once
 
 #include "encoded_text.h"
@@ -35,7 +37,9 @@ namespace hangul {
 class RepeatCandidates {
 public:
     static constexpr std::size_t UTF16_DISTANCE = 8;
-    static constexpr std::size_t UTF8_DISTANCE = 24;
+    // The longest rest of a stretch, in syllables, that the exact rule looks
+    // at; a longer rest is flagged as it is.
+    static constexpr std::size_t EXACT_REST_LIMIT = 16;
 
     // `vector`: flag with the vector code where it applies, else by the exact
     // rule alone.
@@ -56,7 +60,6 @@ public:
 
 private:
     bool flagged(std::size_t p) const;
-    bool ends_range(std::size_t x) const;
 
     const EncodedText& text_;
     bool vector_;
