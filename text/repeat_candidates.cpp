@@ -219,10 +219,12 @@ struct Utf8View {
     }
 };
 
-// The rule at p, a syllable: a second occurrence of some unit from p must
-// start back to back, inside the rest of p's stretch, or, for the unit that
-// is the whole rest, at the start of the next stretch after whitespace.
-template <typename View> bool exact_flag(const View& text, std::size_t p)
+// The rule at p, a syllable: a second occurrence of some unit from p, of
+// shortest_unit syllables or more, must start back to back, inside the rest
+// of p's stretch, or (when `spaced`) for the unit that is the whole rest, at
+// the start of the next stretch after whitespace.
+template <typename View>
+bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shortest_unit)
 {
     constexpr std::size_t width = View::width;
     // The rest of p's stretch, [p, end), of `rest` syllables.
@@ -233,10 +235,12 @@ template <typename View> bool exact_flag(const View& text, std::size_t p)
     }
     const std::size_t end = p + rest * width;
     // Back to back, a unit of d syllables: both occurrences fit in the rest.
-    for (std::size_t d = 1; 2 * d <= rest; ++d) {
+    for (std::size_t d = shortest_unit; 2 * d <= rest; ++d) {
         if (text.same(p, p + d * width))
             return true;
     }
+    if (!spaced || rest < shortest_unit)
+        return false;
     // After whitespace: the next stretch starts with the whole rest (code
     // units equal to a syllable's are that syllable).
     const std::size_t next = text.skip_whitespace(end);
@@ -256,8 +260,9 @@ bool RepeatCandidates::flagged(std::size_t p) const
     if (!text_.syllable_at(p))
         return false;
     if (text_.is_utf8())
-        return exact_flag(Utf8View{text_, text_.utf8_data(), text_.size()}, p);
-    return exact_flag(Utf16View{text_.utf16_data(), text_.size()}, p);
+        return exact_flag(Utf8View{text_, text_.utf8_data(), text_.size()}, p, spaced_,
+                          shortest_unit_);
+    return exact_flag(Utf16View{text_.utf16_data(), text_.size()}, p, spaced_, shortest_unit_);
 }
 
 std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const

@@ -3,10 +3,12 @@
 // ordinary text without looking at its words one by one.
 //
 // A match at p needs a second occurrence of its unit right after the first.
-// Inside p's stretch that is back to back: some unit of d syllables with
-// syllable p + d equal to syllable p and both occurrences within the rest of
-// the stretch (2d <= rest). At the stretch's end it is after whitespace: the
-// unit is the whole rest, and the next stretch starts with it. The exact rule
+// Inside p's stretch that is back to back: some unit of d syllables (d at
+// least the pass's shortest unit) with syllable p + d equal to syllable p and
+// both occurrences within the rest of the stretch (2d <= rest). At the
+// stretch's end, in a pass that allows whitespace between occurrences, it is
+// after whitespace: the unit is the whole rest, and the next stretch starts
+// with it. The exact rule
 // (flagged()) tests just that, and flags a position whose rest is longer than
 // EXACT_REST_LIMIT syllables without a look, which keeps it cheap on long
 // stretches. Unflagged positions never start a match, in either pass: what
@@ -28,6 +30,7 @@
 #pragma once
 
 #include "encoded_text.h"
+#include "hangul_repeat_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +44,13 @@ public:
     // at; a longer rest is flagged as it is.
     static constexpr std::size_t EXACT_REST_LIMIT = 16;
 
-    // `vector`: flag with the vector code where it applies, else by the exact
-    // rule alone.
-    RepeatCandidates(const EncodedText& text, bool vector)
+    // The exact rule of a pass by `rules` (whitespace between occurrences
+    // or not, the shortest unit). `vector`: flag with the vector code where
+    // it applies, else by the exact rule alone.
+    RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
         : text_(text)
+        , spaced_(rules.whitespace_between)
+        , shortest_unit_(rules.shortest_unit)
         , vector_(vector)
     {
     }
@@ -62,6 +68,8 @@ private:
     bool flagged(std::size_t p) const;
 
     const EncodedText& text_;
+    bool spaced_;
+    std::size_t shortest_unit_;
     bool vector_;
     // The last block worked out, at a multiple of 64: next() is asked again
     // after every flag it returns, mostly in the same block. Where flags are

@@ -23,7 +23,13 @@ public:
     }
 
     // The window was restarted: its stretch numbers mean other stretches.
-    void restart() { facts_.clear(); }
+    void restart()
+    {
+        facts_.clear();
+        first_ = 0;
+    }
+    // The window slid by `dropped` stretches (StretchWindow::slide_to).
+    void slide(std::size_t dropped) { first_ += dropped; }
 
     // Below, j > 0 names a stretch that stretch j - 1 is linked to, and d
     // counts copies of the primitive root of stretch j - 1 in a unit.
@@ -59,9 +65,9 @@ private:
 
     Facts& facts(std::size_t j)
     {
-        if (facts_.size() <= j)
-            facts_.resize(j + 1);
-        return facts_[j];
+        if (facts_.size() <= first_ + j)
+            facts_.resize(first_ + j + 1);
+        return facts_[first_ + j];
     }
     std::size_t root_length(std::size_t j);
     std::uint64_t total(std::size_t j, std::size_t d);
@@ -74,7 +80,9 @@ private:
     };
 
     StretchWindow& stretches_;
+    // Stretch j's facts are facts_[first_ + j], as the window numbers them.
     std::vector<Facts> facts_;
+    std::size_t first_ = 0;
     std::vector<std::size_t> scratch_;
     std::vector<std::size_t> path_;
     std::unordered_map<std::pair<std::size_t, std::size_t>, std::uint64_t, KeyHash> totals_;

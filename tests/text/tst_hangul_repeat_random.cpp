@@ -199,7 +199,7 @@ void vector_flags_cover_exact_flags(bool utf8)
         const std::string bytes = reference::to_utf8(text);
         const hangul::EncodedText encoded =
             utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
-        const hangul::RepeatCandidates candidates(encoded, true);
+        const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), true);
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
             const std::uint64_t exact = candidates.block_scalar(x);
             if ((candidates.block(x) & exact) != exact) {
