@@ -114,6 +114,24 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         return static_cast<std::size_t>(std::min<long long>(end - position, window));
     };
 
+    // A file that fits in one window is mapped once and gone through twice
+    // in it. Unmapping costs more once the filter's threads run (every
+    // processor that ran one must drop the mapping too): on 10 MB of
+    // transcript-like Korean in 4 MiB windows, a second mapping of each
+    // window took 0.3 to 0.5 ms to unmap, against 0.1 ms before the threads.
+    if (end - start <= static_cast<long long>(options_.chunk_bytes)) {
+        const MappedWindow map(fd, start, window_at(start, options_.chunk_bytes));
+        if (map.error() != 0)
+            return clean_stream(fd);
+        const std::string_view text = map.bytes();
+        if (!is_valid_utf8(text))
+            return {InputStatus::invalid_utf8, 0, first_invalid_utf8_offset(text).value_or(text.size())};
+        if (!filter_chunk(text))
+            return {InputStatus::output_failed, out_.error(), 0};
+        ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
+        return {};
+    }
+
     // First pass: validate. A window that ends inside a sequence leaves its
     // last bytes (three at most) to the next.
     for (long long position = start; position < end;) {

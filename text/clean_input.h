@@ -30,10 +30,11 @@ namespace clean {
 // The size of a mapping window and of the chunks handed to the filter. Reads
 // into a reused buffer cost a copy out of the page cache, and a buffer for a
 // whole file costs its page faults; both were slower than mapped windows in
-// the whole-process benchmark (see the README). Windows of 4 MiB were a
-// little faster there than windows of 1 MiB (fewer mappings) and keep memory
-// far below its goal.
-constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t{4} << 20;
+// the whole-process benchmark (see the README). Windows of 16 MiB hold the
+// benchmark's 10 MB files in one mapping, which was faster than windows of
+// 4 MiB (fewer mappings to drop once the threads run), and keep memory far
+// below its goal.
+constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t{16} << 20;
 // A chunk must have room for a sequence that a read cut and one byte more.
 constexpr std::size_t MIN_CHUNK_BYTES = 4;
 constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{1} << 30;
