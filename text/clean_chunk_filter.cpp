@@ -3,6 +3,7 @@
 #include "clean_chunk_filter.h"
 
 #include "clean_chunk_cut.h"
+#include "clean_utf8_check.h"
 #include "hangul_repeat_utf8.h"
 #include "syllable_lanes.h"
 
@@ -79,13 +80,15 @@ unsigned ChunkFilter::default_threads()
 void ChunkFilter::cut_parts(std::string_view chunk)
 {
     parts_.clear();
-    // One part per thread, whatever the chunk's size: on 10 MB of
-    // transcript-like Korean the process took 11.2 ms so, and 12.6 ms with
-    // parts of a fixed eighth of a 4 MiB chunk, which left threads idle on
-    // the shorter last window. A part grows past its size when no cut point
-    // lies in it.
-    const std::size_t part_bytes = std::max(part_bytes_, chunk.size() / threads_);
-    while (chunk.size() > part_bytes && parts_.size() + 1 < threads_) {
+    // Four parts per thread, whatever the chunk's size, taken by the threads
+    // as they come free: the processors do not all run a thread as fast. On
+    // 10 MB of transcript-like Korean in one chunk, one part per thread took
+    // 2.5 to 7.8 ms a part within one run here, and the slowest part set the
+    // time. A part grows past its size when no cut point lies in it.
+    constexpr std::size_t PARTS_PER_THREAD = 4;
+    const std::size_t most_parts = threads_ * PARTS_PER_THREAD;
+    const std::size_t part_bytes = std::max(part_bytes_, chunk.size() / most_parts);
+    while (chunk.size() > part_bytes && parts_.size() + 1 < most_parts) {
         const std::size_t end = chunk_end(chunk, part_bytes);
         parts_.push_back(chunk.substr(0, end));
         chunk.remove_prefix(end);
@@ -94,13 +97,32 @@ void ChunkFilter::cut_parts(std::string_view chunk)
         parts_.push_back(chunk);
 }
 
+void ChunkFilter::cut_validation_parts(std::string_view bytes)
+{
+    parts_.clear();
+    const std::size_t part_bytes = std::max(part_bytes_, bytes.size() / threads_);
+    while (bytes.size() > part_bytes && parts_.size() + 1 < threads_) {
+        std::size_t end = part_bytes;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end - 1]) >= 0x80)
+            ++end;
+        parts_.push_back(bytes.substr(0, end));
+        bytes.remove_prefix(end);
+    }
+    if (!bytes.empty())
+        parts_.push_back(bytes);
+}
+
 void ChunkFilter::take_parts(std::unique_lock<std::mutex>& lock)
 {
     while (next_part_ < batch_parts_) {
         const std::size_t i = next_part_++;
         lock.unlock();
-        results_[i].clear();
-        hangul::collapse_korean_repeats_utf8(parts_[i], min_repeats_, results_[i]);
+        if (job_ == Job::validate) {
+            valid_[i] = is_valid_utf8(parts_[i]) ? 1 : 0;
+        } else {
+            results_[i].clear();
+            hangul::collapse_korean_repeats_utf8(parts_[i], min_repeats_, results_[i]);
+        }
         lock.lock();
         if (--parts_left_ == 0)
             finished_.notify_one();
@@ -120,22 +142,18 @@ void ChunkFilter::work()
     }
 }
 
-void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& pieces)
+bool ChunkFilter::worth_sharing(std::string_view chunk) const
 {
     // Text with little Hangul filters faster than the threads would take to
     // start: 10 MB of Latin text took 0.26 ms in the filter, and 1.7 times as
     // long as cat as a whole process when it was shared, 1.3 times unshared.
     // Sharing starts with a part's worth of Hangul.
-    parts_.clear();
-    if (chunk.size() > part_bytes_ && estimated_syllable_leads(chunk) >= part_bytes_ / 3)
-        cut_parts(chunk);
-    if (parts_.size() <= 1) {
-        hangul::collapse_korean_repeats_utf8(chunk, min_repeats_, pieces);
-        return;
-    }
-    if (results_.size() < parts_.size())
-        results_.resize(parts_.size());
-    // Workers start when a chunk first has more than one part. Where the
+    return chunk.size() > part_bytes_ && estimated_syllable_leads(chunk) >= part_bytes_ / 3;
+}
+
+void ChunkFilter::run_batch(Job job)
+{
+    // Workers start when a batch first has more than one part. Where the
     // system has no thread to give, the threads there are (the caller's at
     // least) take all the parts.
     while (workers_.size() + 1 < threads_) {
@@ -146,6 +164,7 @@ void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& 
         }
     }
     std::unique_lock<std::mutex> lock(mutex_);
+    job_ = job;
     next_part_ = 0;
     batch_parts_ = parts_.size();
     parts_left_ = parts_.size();
@@ -154,9 +173,46 @@ void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& 
     take_parts(lock);
     finished_.wait(lock, [&] { return parts_left_ == 0; });
     batch_parts_ = 0;
-    lock.unlock();
+}
+
+void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& pieces)
+{
+    parts_.clear();
+    if (worth_sharing(chunk))
+        cut_parts(chunk);
+    if (parts_.size() <= 1) {
+        hangul::collapse_korean_repeats_utf8(chunk, min_repeats_, pieces);
+        return;
+    }
+    if (results_.size() < parts_.size())
+        results_.resize(parts_.size());
+    run_batch(Job::filter);
     for (std::size_t i = 0; i < parts_.size(); ++i)
         pieces.insert(pieces.end(), results_[i].begin(), results_[i].end());
+}
+
+std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
+{
+    // On 10 MB of transcript-like Korean, checked in one mapping, the check
+    // on one thread took 1.5 to 2.7 ms from the mapping on (it takes the
+    // mapping's page faults), an eighth of the process.
+    parts_.clear();
+    if (worth_sharing(bytes))
+        cut_validation_parts(bytes);
+    if (parts_.size() <= 1) {
+        if (is_valid_utf8(bytes))
+            return std::nullopt;
+        return first_invalid_utf8_offset(bytes).value_or(bytes.size());
+    }
+    valid_.assign(parts_.size(), 0);
+    run_batch(Job::validate);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        if (!valid_[i])
+            return offset + first_invalid_utf8_offset(parts_[i]).value_or(parts_[i].size());
+        offset += parts_[i].size();
+    }
+    return std::nullopt;
 }
 
 } // namespace clean

@@ -2,7 +2,8 @@
 // into parts right after cut points (clean_chunk_cut.h), which filter one by
 // one to the same bytes as the whole chunk; the parts are filtered at once,
 // by the calling thread and a small pool of workers, and their pieces are
-// handed back in order.
+// handed back in order. The same pool validates the input as UTF-8 before
+// anything is filtered.
 //
 // The filter takes most of the tool's time on Hangul text: on 10 MB of
 // transcript-like Korean it was about 27 ms of a 29 ms process on one
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -34,11 +36,25 @@ public:
     // concatenation is its result (spans of `chunk`).
     void filter(std::string_view chunk, std::vector<std::string_view>& pieces);
 
+    // Whether `bytes` is valid UTF-8 (clean_utf8_check.h); when it is not,
+    // the offset of its first bad sequence. Text that filter() would share
+    // out is checked in parts on the threads as well, cut right after ASCII
+    // bytes, which no sequence holds: the parts are all valid exactly when
+    // the whole is.
+    std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
+
     // The threads to use on this machine: its hardware threads, at most 8.
     static unsigned default_threads();
 
 private:
+    enum class Job { filter, validate };
+
+    // Whether `chunk` holds enough Hangul to be shared out.
+    bool worth_sharing(std::string_view chunk) const;
     void cut_parts(std::string_view chunk);
+    void cut_validation_parts(std::string_view bytes);
+    // Runs `job` on the parts on the threads and waits for all of them.
+    void run_batch(Job job);
     // Filters parts until none is left; called with `lock` held.
     void take_parts(std::unique_lock<std::mutex>& lock);
     void work();
@@ -48,8 +64,10 @@ private:
     unsigned threads_;
     std::vector<std::thread> workers_;
 
+    Job job_ = Job::filter;
     std::vector<std::string_view> parts_;
     std::vector<std::vector<std::string_view>> results_;
+    std::vector<char> valid_;
 
     // Guards what follows. The caller changes the parts and results only
     // between batches, while batch_parts_ is 0, so that a worker that wakes

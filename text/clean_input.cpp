@@ -124,8 +124,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         if (map.error() != 0)
             return clean_stream(fd);
         const std::string_view text = map.bytes();
-        if (!is_valid_utf8(text))
-            return {InputStatus::invalid_utf8, 0, first_invalid_utf8_offset(text).value_or(text.size())};
+        if (const auto bad = filter_.first_invalid_utf8(text))
+            return {InputStatus::invalid_utf8, 0, *bad};
         if (!filter_chunk(text))
             return {InputStatus::output_failed, out_.error(), 0};
         ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
@@ -146,11 +146,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         const bool at_end = position + static_cast<long long>(window.size()) == end;
         const std::string_view checked =
             window.substr(0, at_end ? window.size() : completable_prefix_length(window));
-        if (!is_valid_utf8(checked)) {
-            return {InputStatus::invalid_utf8, 0,
-                    static_cast<std::size_t>(position - start) +
-                        first_invalid_utf8_offset(checked).value_or(checked.size())};
-        }
+        if (const auto bad = filter_.first_invalid_utf8(checked))
+            return {InputStatus::invalid_utf8, 0, static_cast<std::size_t>(position - start) + *bad};
         position += static_cast<long long>(checked.size());
     }
 
@@ -207,8 +204,8 @@ InputResult InputCleaner::clean_stream(int fd)
         filled += static_cast<std::size_t>(got);
     }
     const std::string_view text(buffer_.get(), filled);
-    if (!is_valid_utf8(text))
-        return {InputStatus::invalid_utf8, 0, first_invalid_utf8_offset(text).value_or(filled)};
+    if (const auto bad = filter_.first_invalid_utf8(text))
+        return {InputStatus::invalid_utf8, 0, *bad};
     if (!filter_held_text(text))
         return {InputStatus::output_failed, out_.error(), 0};
     return {};

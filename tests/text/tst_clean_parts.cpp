@@ -2,8 +2,9 @@
 // simdjson's verdict (a table of the ways UTF-8 goes wrong, then random
 // mutations of valid text), the cut that lets a file be validated in windows,
 // the chunk cut points against the filter's own behaviour for every code
-// point, chunks filtered in parts on several threads against the filter on
-// the whole text, and the batched writer through a slow non-blocking pipe.
+// point, chunks filtered and validated in parts on several threads against
+// the filter and the offset finder on the whole text, and the batched writer
+// through a slow non-blocking pipe.
 #include "clean_chunk_cut.h"
 #include "clean_chunk_filter.h"
 #include "clean_output.h"
@@ -84,6 +85,7 @@ private slots:
     void last_cut_data();
     void last_cut();
     void chunk_filter_parts_give_the_whole_text_result();
+    void chunk_filter_validation_in_parts_gives_the_first_bad_offset();
     void writer_through_a_slow_nonblocking_pipe();
 };
 
@@ -284,6 +286,36 @@ void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
                                          .arg(min_repeats)
                                          .arg(threads)
                                          .arg(part_bytes)));
+            }
+        }
+    }
+}
+
+void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset()
+{
+    // Hangul text (so that it is shared out) with runs of non-ASCII code
+    // points between the ASCII bytes where parts may be cut, spoilt at
+    // offsets all over it, in every part, and again near its end.
+    std::string valid;
+    for (int i = 0; i < 400; ++i)
+        valid += i % 7 == 0 ? "안녕하세요　😀" : "정말 ";
+    const std::vector<std::string> spoilers = {"ÿ", "À¯", "í ", "à"};
+    for (const unsigned threads : {2u, 5u}) {
+        for (const std::size_t part_bytes : {1, 16, 300}) {
+            clean::ChunkFilter filter(2, part_bytes, threads);
+            QVERIFY(!filter.first_invalid_utf8(valid).has_value());
+            for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
+                const std::string& spoiler = spoilers[at % spoilers.size()];
+                const std::size_t tail = valid.size() - 5;
+                const std::string bytes = valid.substr(0, at) + spoiler + valid.substr(at, tail - at) +
+                                          "\x80" + valid.substr(tail);
+                const std::optional<std::size_t> expected = clean::first_invalid_utf8_offset(bytes);
+                QVERIFY(expected.has_value());
+                if (filter.first_invalid_utf8(bytes) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 threads, parts of %2 bytes, spoilt at %3")
+                                         .arg(threads)
+                                         .arg(part_bytes)
+                                         .arg(at)));
             }
         }
     }
