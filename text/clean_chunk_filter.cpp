@@ -193,9 +193,10 @@ void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& 
 
 std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
 {
-    // On 10 MB of transcript-like Korean, checked in one mapping, the check
-    // on one thread took 1.5 to 2.7 ms from the mapping on (it takes the
-    // mapping's page faults), an eighth of the process.
+    // On 10 MB of transcript-like Korean in one mapping, the check on one
+    // thread took 1.5 to 2.7 ms from the mapping on (it takes the mapping's
+    // page faults), and the process 11.6 to 13.4 ms; checked in parts, the
+    // process took 10.4 to 11.7 ms, in alternating runs here.
     parts_.clear();
     if (worth_sharing(bytes))
         cut_validation_parts(bytes);
