@@ -10,7 +10,8 @@
 // and memory stays at about a window plus the longest stretch of Hangul and
 // whitespace (a window grows to hold one), whatever the file's size. Mapped
 // file pages count as resident memory, which is why the windows are unmapped
-// as they are done with.
+// as they are done with. A file that fits in one window is mapped once, and
+// both passes go through that mapping.
 //
 // Anything else (a pipe, a terminal, a file that cannot be mapped) cannot be
 // read twice, or not cheaply, and is held whole, validated, and filtered in
