@@ -55,7 +55,8 @@ private:
     void cut_validation_parts(std::string_view bytes);
     // Runs `job` on the parts on the threads and waits for all of them.
     void run_batch(Job job);
-    // Filters parts until none is left; called with `lock` held.
+    // Takes parts until none is left, and validates or filters each as the
+    // batch's job says; called with `lock` held.
     void take_parts(std::unique_lock<std::mutex>& lock);
     void work();
 

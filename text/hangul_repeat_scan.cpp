@@ -397,7 +397,7 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
     // Where this pass cannot match, its flags only seed the second pass, and
     // the second pass's rules say where that can start: on 1,000,000 code
     // units of single syllables between spaces with min_repeats 1,000,000
-    // the filter took 7.9 ms so and 11.3 ms with the first pass's rules.
+    // the filter took 8.3 ms so and 11.3 ms with the first pass's rules.
     RepeatCandidates candidates(text, no_match ? second->rules() : rules,
                                 settings.vector_prefilter);
     StretchWindow window(text);
