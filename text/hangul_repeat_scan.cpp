@@ -42,13 +42,18 @@
 // cuts and moves the position.
 //
 // The first pass visits only the stretches that hold a flagged position of
-// the candidate prefilter (repeat_candidates.cpp), which skips ordinary text
-// 64 code units at a time. The second pass is given, as seeds, the
+// the candidate prefilter (repeat_candidates.cpp): vector code skips
+// ordinary text 64 code units at a time, and each position it flags is
+// checked by the exact rule, whether a second occurrence of some unit
+// follows the first there. When the window of stretches already holds the
+// stretch of the next flagged position, it slides on to it, so that a chain
+// of short stretches is found once. The second pass is given, as seeds, the
 // positions where the first pass started on a stretch: every stretch of the
 // first pass's result where a second-pass match can start holds one, since
 // it either holds a cut of the first pass or is an input stretch with a
 // first-pass flag (what the second pass needs of a position is a part of
-// what the first pass's flags test). The second pass runs right behind the
+// what the first pass's flags test; a first pass that cannot match at all
+// flags by the second pass's rules). The second pass runs right behind the
 // first: it takes each seeded stretch of the first pass's result once the
 // first pass is past it, in place when no cut touches it, else assembled
 // from the spans of the input around the cuts; it scans it with its own
