@@ -140,11 +140,15 @@ std::u16string_view EncodedText::codes(std::size_t begin, std::size_t end,
 {
     if (!utf8_)
         return {utf16_ + begin, end - begin};
-    const std::size_t length = (end - begin) / 3;
-    buffer.resize(length);
-    for (std::size_t i = 0; i < length; ++i)
-        buffer[i] = utf8_three_byte_code(utf8_ + begin + 3 * i);
-    return {buffer.data(), length};
+    buffer.resize((end - begin) / 3);
+    decode_codes(begin, end, buffer.data());
+    return {buffer.data(), buffer.size()};
+}
+
+void EncodedText::decode_codes(std::size_t begin, std::size_t end, char16_t* out) const
+{
+    for (std::size_t x = begin; x < end; x += 3)
+        *out++ = utf8_three_byte_code(utf8_ + x);
 }
 
 } // namespace hangul

@@ -88,6 +88,9 @@ public:
     // the text itself for UTF-16, else decoded into `buffer`.
     std::u16string_view codes(std::size_t begin, std::size_t end,
                               std::vector<char16_t>& buffer) const;
+    // The syllables of [begin, end), a run of syllables of a UTF-8 text,
+    // decoded to UTF-16 codes at `out`, which has room for them.
+    void decode_codes(std::size_t begin, std::size_t end, char16_t* out) const;
 
 private:
     bool utf8_whitespace_at(std::size_t x, std::size_t& length) const;

@@ -1,6 +1,8 @@
 // Syllable stretches, found one after another as the scan asks for them.
 #include "syllable_stretches.h"
 
+#include <algorithm>
+
 namespace hangul {
 
 bool StretchWindow::discover()
@@ -15,13 +17,30 @@ bool StretchWindow::discover()
     const std::size_t after = text_.skip_whitespace(end);
     const bool linked = after > end && text_.syllable_at(after);
     if (text_.is_utf8()) {
-        if (buffers_.size() <= found_.size())
-            buffers_.emplace_back();
-        text_.codes(begin, end, buffers_[found_.size()]);
+        char16_t* codes = room((end - begin) / 3);
+        text_.decode_codes(begin, end, codes);
+        codes_.push_back(codes);
     }
     found_.push_back({begin, end, linked});
     scanned_ = after;
     return true;
+}
+
+char16_t* StretchWindow::room(std::size_t length)
+{
+    constexpr std::size_t BLOCK_CODES = std::size_t{1} << 14;
+    for (;; ++block_) {
+        if (block_ == blocks_.size()) {
+            const std::size_t capacity = std::max(BLOCK_CODES, length);
+            blocks_.push_back({std::make_unique<char16_t[]>(capacity), capacity, 0});
+        }
+        Block& block = blocks_[block_];
+        if (block.capacity - block.used >= length) {
+            char16_t* at = block.data.get() + block.used;
+            block.used += length;
+            return at;
+        }
+    }
 }
 
 std::size_t StretchWindow::slide_to(std::size_t begin)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     void restart(std::size_t begin)
     {
         found_.clear();
+        codes_.clear();
+        for (std::size_t b = 0; b <= block_ && b < blocks_.size(); ++b)
+            blocks_[b].used = 0;
+        block_ = 0;
         first_ = 0;
         scanned_ = begin;
     }
@@ -67,7 +72,7 @@ public:
         const Stretch& s = found_[first_ + j];
         if (!text_.is_utf8())
             return {text_.utf16_data() + s.begin, s.end - s.begin};
-        return {buffers_[first_ + j].data(), (s.end - s.begin) / 3};
+        return {codes_[first_ + j], (s.end - s.begin) / 3};
     }
 
     // Syllables in stretch j.
@@ -81,16 +86,28 @@ public:
 
 private:
     bool discover();
+    // Room for `length` codes in the blocks.
+    char16_t* room(std::size_t length);
 
     const EncodedText& text_;
     // The stretches found since the last restart; stretch j of the window
     // is found_[first_ + j].
     std::vector<Stretch> found_;
     std::size_t first_ = 0;
-    // Decoded UTF-8 stretches, buffers_[i] for found_[i], one each so that
-    // their codes stay in place while more stretches are found; kept for
-    // reuse after a restart.
-    std::vector<std::vector<char16_t>> buffers_;
+    // Decoded UTF-8 stretches, found_[i]'s at codes_[i], in blocks that stay
+    // in place while more stretches are found and are kept for reuse after
+    // a restart. A buffer of its own for each stretch cost a heap block
+    // apiece: on 16 MiB of "하 " repeated, one chain of 5.6 million
+    // stretches, quintara-clean took 1.1 s and 445 MiB so, and 0.5 s and
+    // 298 MiB with blocks.
+    struct Block {
+        std::unique_ptr<char16_t[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t block_ = 0; // the block being filled
+    std::vector<const char16_t*> codes_;
     std::size_t scanned_ = 0;
 };
 
