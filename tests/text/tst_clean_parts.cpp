@@ -298,8 +298,8 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
     // offsets all over it, in every part, and again near its end.
     std::string valid;
     for (int i = 0; i < 400; ++i)
-        valid += i % 7 == 0 ? "안녕하세요　😀" : "정말 ";
-    const std::vector<std::string> spoilers = {"ÿ", "À¯", "í ", "à"};
+        valid += i % 7 == 0 ? "안녕하세요\u3000\U0001F600" : "정말 ";
+    const std::vector<std::string> spoilers = {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE0"};
     for (const unsigned threads : {2u, 5u}) {
         for (const std::size_t part_bytes : {1, 16, 300}) {
             clean::ChunkFilter filter(2, part_bytes, threads);
