@@ -77,39 +77,40 @@ unsigned ChunkFilter::default_threads()
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
-void ChunkFilter::cut_parts(std::string_view chunk)
+template <typename PartEnd>
+void ChunkFilter::cut(std::string_view text, std::size_t most_parts, PartEnd part_end)
 {
     parts_.clear();
+    const std::size_t part_bytes = std::max(part_bytes_, text.size() / most_parts);
+    while (text.size() > part_bytes && parts_.size() + 1 < most_parts) {
+        const std::size_t end = part_end(text, part_bytes);
+        parts_.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    if (!text.empty())
+        parts_.push_back(text);
+}
+
+void ChunkFilter::cut_parts(std::string_view chunk)
+{
     // Four parts per thread, whatever the chunk's size, taken by the threads
     // as they come free: the processors do not all run a thread as fast. On
     // 10 MB of transcript-like Korean in one chunk, one part per thread took
     // 2.5 to 7.8 ms a part within one run here, and the slowest part set the
     // time. A part grows past its size when no cut point lies in it.
     constexpr std::size_t PARTS_PER_THREAD = 4;
-    const std::size_t most_parts = threads_ * PARTS_PER_THREAD;
-    const std::size_t part_bytes = std::max(part_bytes_, chunk.size() / most_parts);
-    while (chunk.size() > part_bytes && parts_.size() + 1 < most_parts) {
-        const std::size_t end = chunk_end(chunk, part_bytes);
-        parts_.push_back(chunk.substr(0, end));
-        chunk.remove_prefix(end);
-    }
-    if (!chunk.empty())
-        parts_.push_back(chunk);
+    cut(chunk, threads_ * PARTS_PER_THREAD, chunk_end);
 }
 
 void ChunkFilter::cut_validation_parts(std::string_view bytes)
 {
-    parts_.clear();
-    const std::size_t part_bytes = std::max(part_bytes_, bytes.size() / threads_);
-    while (bytes.size() > part_bytes && parts_.size() + 1 < threads_) {
+    // One part per thread, each ending right after an ASCII byte.
+    cut(bytes, threads_, [](std::string_view text, std::size_t part_bytes) {
         std::size_t end = part_bytes;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end - 1]) >= 0x80)
+        while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80)
             ++end;
-        parts_.push_back(bytes.substr(0, end));
-        bytes.remove_prefix(end);
-    }
-    if (!bytes.empty())
-        parts_.push_back(bytes);
+        return end;
+    });
 }
 
 void ChunkFilter::take_parts(std::unique_lock<std::mutex>& lock)

@@ -51,6 +51,10 @@ private:
 
     // Whether `chunk` holds enough Hangul to be shared out.
     bool worth_sharing(std::string_view chunk) const;
+    // Cuts `text` into at most `most_parts` parts of about the same size,
+    // each ending where part_end(rest, part_bytes) says.
+    template <typename PartEnd>
+    void cut(std::string_view text, std::size_t most_parts, PartEnd part_end);
     void cut_parts(std::string_view chunk);
     void cut_validation_parts(std::string_view bytes);
     // Runs `job` on the parts on the threads and waits for all of them.

@@ -422,12 +422,9 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
             }
             continue;
         }
-        const std::size_t dropped = window.slide_to(b);
-        if (dropped == StretchWindow::NOT_FOUND) {
+        if (!window.slide_to(b)) {
             window.restart(b);
             chains.restart();
-        } else {
-            chains.slide(dropped);
         }
         const Stretch first = *window.at(0);
         if (second)

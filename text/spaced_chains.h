@@ -23,13 +23,8 @@ public:
     }
 
     // The window was restarted: its stretch numbers mean other stretches.
-    void restart()
-    {
-        facts_.clear();
-        first_ = 0;
-    }
-    // The window slid by `dropped` stretches (StretchWindow::slide_to).
-    void slide(std::size_t dropped) { first_ += dropped; }
+    // (When it slides, the facts stay with their stretches.)
+    void restart() { facts_.clear(); }
 
     // Below, j > 0 names a stretch that stretch j - 1 is linked to, and d
     // counts copies of the primitive root of stretch j - 1 in a unit.
@@ -65,9 +60,10 @@ private:
 
     Facts& facts(std::size_t j)
     {
-        if (facts_.size() <= first_ + j)
-            facts_.resize(first_ + j + 1);
-        return facts_[first_ + j];
+        const std::size_t i = stretches_.found_index(j);
+        if (facts_.size() <= i)
+            facts_.resize(i + 1);
+        return facts_[i];
     }
     std::size_t root_length(std::size_t j);
     std::uint64_t total(std::size_t j, std::size_t d);
@@ -80,9 +76,8 @@ private:
     };
 
     StretchWindow& stretches_;
-    // Stretch j's facts are facts_[first_ + j], as the window numbers them.
+    // By StretchWindow::found_index.
     std::vector<Facts> facts_;
-    std::size_t first_ = 0;
     std::vector<std::size_t> scratch_;
     std::vector<std::size_t> path_;
     std::unordered_map<std::pair<std::size_t, std::size_t>, std::uint64_t, KeyHash> totals_;

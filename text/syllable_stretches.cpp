@@ -43,16 +43,15 @@ char16_t* StretchWindow::room(std::size_t length)
     }
 }
 
-std::size_t StretchWindow::slide_to(std::size_t begin)
+bool StretchWindow::slide_to(std::size_t begin)
 {
     std::size_t i = first_;
     while (i < found_.size() && found_[i].begin < begin)
         ++i;
     if (i == found_.size() || found_[i].begin != begin)
-        return NOT_FOUND;
-    const std::size_t dropped = i - first_;
+        return false;
     first_ = i;
-    return dropped;
+    return true;
 }
 
 } // namespace hangul

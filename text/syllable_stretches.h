@@ -7,7 +7,6 @@
 #include "encoded_text.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -46,14 +45,17 @@ public:
     }
 
     // Stretch 0 becomes the one found so far that starts at `begin`, the
-    // ones before it leave the window, and the rest keep their order; what
-    // it was numbered before, or NOT_FOUND (the window is then unchanged).
-    // The scan moves on stretch by stretch through chains of short ones,
-    // which are then found once: on 20,000 code units of single syllables in
-    // chains of 1,500 the filter took 2.4 ms so and 5.7 ms with a restart
-    // at every stretch, in one run here.
-    static constexpr std::size_t NOT_FOUND = SIZE_MAX;
-    std::size_t slide_to(std::size_t begin);
+    // ones before it leave the window, and the rest keep their order; false
+    // when none starts there (the window is then unchanged). The scan moves
+    // on stretch by stretch through chains of short ones, which are then
+    // found once: on 20,000 code units of single syllables in chains of
+    // 1,500 the filter took 2.4 ms so and 5.7 ms with a restart at every
+    // stretch, in one run here.
+    bool slide_to(std::size_t begin);
+
+    // Stretch j's number among the stretches found since the last restart,
+    // which stays with it when the window slides.
+    std::size_t found_index(std::size_t j) const { return first_ + j; }
 
     // Stretch j, or nullptr past the last one. Pointers stay valid until the
     // next call to at() or restart().

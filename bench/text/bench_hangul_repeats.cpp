@@ -9,6 +9,7 @@
 #include "hangul_repeat_core.h"
 #include "hangul_repeat_utf8.h"
 #include "pcre2_peer.h"
+#include "qregularexpression_peer.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

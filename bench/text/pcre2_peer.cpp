@@ -1,9 +1,10 @@
-// PCRE2 with the JIT on 16-bit code units, no UTF checks (the classes hold
-// single code units), a 64 MiB JIT stack, and global substitution by "$2".
+// One implementation of the PCRE2 peer for both code unit widths: PCRE2's
+// width-suffixed API (PCRE2_CODE_UNIT_WIDTH 0) picked by a small table.
 #include "pcre2_peer.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
+#define PCRE2_CODE_UNIT_WIDTH 0
 #include <pcre2.h>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -13,23 +14,60 @@ const std::string WHITESPACE =
     "\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}";
 const std::string SYLLABLES = "\\x{ac00}-\\x{d7af}";
 
-std::u16string widened(const std::string& ascii)
+template <typename Unit> struct Api;
+
+template <> struct Api<char16_t> {
+    using Code = pcre2_code_16;
+    using Stack = pcre2_jit_stack_16;
+    using Context = pcre2_match_context_16;
+    using Sptr = PCRE2_SPTR16;
+    using Uchar = PCRE2_UCHAR16;
+    static constexpr std::uint32_t compile_options = 0;
+    static constexpr auto compile = pcre2_compile_16;
+    static constexpr auto jit_compile = pcre2_jit_compile_16;
+    static constexpr auto stack_create = pcre2_jit_stack_create_16;
+    static constexpr auto context_create = pcre2_match_context_create_16;
+    static constexpr auto stack_assign = pcre2_jit_stack_assign_16;
+    static constexpr auto substitute = pcre2_substitute_16;
+    static constexpr auto error_message = pcre2_get_error_message_16;
+    static constexpr auto context_free = pcre2_match_context_free_16;
+    static constexpr auto stack_free = pcre2_jit_stack_free_16;
+    static constexpr auto code_free = pcre2_code_free_16;
+};
+
+template <> struct Api<char> {
+    using Code = pcre2_code_8;
+    using Stack = pcre2_jit_stack_8;
+    using Context = pcre2_match_context_8;
+    using Sptr = PCRE2_SPTR8;
+    using Uchar = PCRE2_UCHAR8;
+    static constexpr std::uint32_t compile_options = PCRE2_UTF;
+    static constexpr auto compile = pcre2_compile_8;
+    static constexpr auto jit_compile = pcre2_jit_compile_8;
+    static constexpr auto stack_create = pcre2_jit_stack_create_8;
+    static constexpr auto context_create = pcre2_match_context_create_8;
+    static constexpr auto stack_assign = pcre2_jit_stack_assign_8;
+    static constexpr auto substitute = pcre2_substitute_8;
+    static constexpr auto error_message = pcre2_get_error_message_8;
+    static constexpr auto context_free = pcre2_match_context_free_8;
+    static constexpr auto stack_free = pcre2_jit_stack_free_8;
+    static constexpr auto code_free = pcre2_code_free_8;
+};
+
+// The patterns are ASCII; each code unit widens to one of the text's.
+template <typename Unit> std::basic_string<Unit> in_units(const std::string& ascii)
 {
-    return std::u16string(ascii.begin(), ascii.end());
+    return std::basic_string<Unit>(ascii.begin(), ascii.end());
 }
 
-pcre2_code* compiled(const std::string& pattern)
+template <typename Unit> std::string error_text(int code)
 {
-    const std::u16string wide = widened(pattern);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(wide.data()), wide.size(), 0,
-                                     &error, &offset, nullptr);
-    if (code == nullptr)
-        throw std::runtime_error("PCRE2 cannot compile " + pattern);
-    if (pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0)
-        throw std::runtime_error("PCRE2 JIT is not available");
-    return code;
+    typename Api<Unit>::Uchar text[256] = {};
+    Api<Unit>::error_message(code, text, 256);
+    std::string ascii;
+    for (std::size_t i = 0; i < 256 && text[i] != 0; ++i)
+        ascii.push_back(static_cast<char>(text[i]));
+    return ascii;
 }
 
 } // namespace
@@ -45,29 +83,47 @@ std::string adjacent_pattern()
     return "(([" + SYLLABLES + "]{2,}))\\2{1,}";
 }
 
-struct Pcre2Filter::Impl {
-    pcre2_code* spaced = nullptr;
-    pcre2_code* adjacent = nullptr;
-    pcre2_jit_stack* stack = nullptr;
-    pcre2_match_context* context = nullptr;
-    std::u16string replacement = u"$2";
-    std::u16string middle;
+template <typename Text> struct Pcre2TwoPasses<Text>::Impl {
+    using Unit = typename Text::value_type;
+    using P = Api<Unit>;
 
-    bool substitute(pcre2_code* code, std::u16string_view in, std::u16string& out,
-                    std::string& error)
+    typename P::Code* spaced = nullptr;
+    typename P::Code* adjacent = nullptr;
+    typename P::Stack* stack = nullptr;
+    typename P::Context* context = nullptr;
+    std::uint32_t first_pass_options = 0;
+    Text replacement = in_units<Unit>("$2");
+    Text middle;
+
+    static typename P::Code* compiled(const std::string& pattern)
+    {
+        const std::basic_string<Unit> units = in_units<Unit>(pattern);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        typename P::Code* code =
+            P::compile(reinterpret_cast<typename P::Sptr>(units.data()), units.size(),
+                       P::compile_options, &error, &offset, nullptr);
+        if (code == nullptr)
+            throw std::runtime_error("PCRE2 cannot compile " + pattern + ": " +
+                                     error_text<Unit>(error));
+        if (P::jit_compile(code, PCRE2_JIT_COMPLETE) != 0)
+            throw std::runtime_error("PCRE2 JIT is not available");
+        return code;
+    }
+
+    bool substitute(typename P::Code* code, std::basic_string_view<Unit> in, Text& out,
+                    std::uint32_t options, std::string& error)
     {
         // The result is never longer than the input.
         out.resize(in.size() + 1);
         PCRE2_SIZE length = out.size();
-        const int rc = pcre2_substitute(
-            code, reinterpret_cast<PCRE2_SPTR>(in.data()), in.size(), 0, PCRE2_SUBSTITUTE_GLOBAL,
-            nullptr, context, reinterpret_cast<PCRE2_SPTR>(replacement.data()), replacement.size(),
-            reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+        const int rc = P::substitute(
+            code, reinterpret_cast<typename P::Sptr>(in.data()), in.size(), 0,
+            PCRE2_SUBSTITUTE_GLOBAL | options, nullptr, context,
+            reinterpret_cast<typename P::Sptr>(replacement.data()), replacement.size(),
+            reinterpret_cast<typename P::Uchar*>(out.data()), &length);
         if (rc < 0) {
-            PCRE2_UCHAR message[256];
-            pcre2_get_error_message(rc, message, 256);
-            error.assign(message, message + 255);
-            error.resize(error.find('\0'));
+            error = error_text<Unit>(rc);
             return false;
         }
         out.resize(length);
@@ -75,40 +131,40 @@ struct Pcre2Filter::Impl {
     }
 };
 
-Pcre2Filter::Pcre2Filter(int min_repeats)
+template <typename Text>
+Pcre2TwoPasses<Text>::Pcre2TwoPasses(int min_repeats, bool check_utf)
     : impl_(std::make_unique<Impl>())
 {
-    impl_->spaced = compiled(spaced_pattern(min_repeats));
-    impl_->adjacent = compiled(adjacent_pattern());
-    impl_->stack = pcre2_jit_stack_create(32 * 1024, 64 * 1024 * 1024, nullptr);
-    impl_->context = pcre2_match_context_create(nullptr);
-    pcre2_jit_stack_assign(impl_->context, nullptr, impl_->stack);
+    using P = typename Impl::P;
+    impl_->spaced = Impl::compiled(spaced_pattern(min_repeats));
+    impl_->adjacent = Impl::compiled(adjacent_pattern());
+    impl_->stack = P::stack_create(32 * 1024, 64 * 1024 * 1024, nullptr);
+    impl_->context = P::context_create(nullptr);
+    P::stack_assign(impl_->context, nullptr, impl_->stack);
+    if ((P::compile_options & PCRE2_UTF) != 0 && !check_utf)
+        impl_->first_pass_options = PCRE2_NO_UTF_CHECK;
 }
 
-Pcre2Filter::~Pcre2Filter()
+template <typename Text> Pcre2TwoPasses<Text>::~Pcre2TwoPasses()
 {
-    pcre2_match_context_free(impl_->context);
-    pcre2_jit_stack_free(impl_->stack);
-    pcre2_code_free(impl_->adjacent);
-    pcre2_code_free(impl_->spaced);
+    using P = typename Impl::P;
+    P::context_free(impl_->context);
+    P::stack_free(impl_->stack);
+    P::code_free(impl_->adjacent);
+    P::code_free(impl_->spaced);
 }
 
-bool Pcre2Filter::run(std::u16string_view text, std::u16string& out, std::string& error)
+template <typename Text>
+bool Pcre2TwoPasses<Text>::run(std::basic_string_view<typename Text::value_type> text, Text& out,
+                               std::string& error)
 {
-    return impl_->substitute(impl_->spaced, text, impl_->middle, error) &&
-           impl_->substitute(impl_->adjacent, impl_->middle, out, error);
+    // The first pass's result is valid when its input was.
+    const std::uint32_t second_pass_options =
+        (Impl::P::compile_options & PCRE2_UTF) != 0 ? PCRE2_NO_UTF_CHECK : 0;
+    return impl_->substitute(impl_->spaced, text, impl_->middle, impl_->first_pass_options,
+                             error) &&
+           impl_->substitute(impl_->adjacent, impl_->middle, out, second_pass_options, error);
 }
 
-QRegularExpressionFilter::QRegularExpressionFilter(int min_repeats)
-    : spaced_(QString::fromStdString(spaced_pattern(min_repeats)))
-    , adjacent_(QString::fromStdString(adjacent_pattern()))
-{
-}
-
-QString QRegularExpressionFilter::run(const QString& text) const
-{
-    QString out = text;
-    out.replace(spaced_, QStringLiteral("\\2"));
-    out.replace(adjacent_, QStringLiteral("\\2"));
-    return out;
-}
+template class Pcre2TwoPasses<std::u16string>;
+template class Pcre2TwoPasses<std::string>;
