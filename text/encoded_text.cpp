@@ -89,15 +89,9 @@ std::size_t find_syllable_utf8(const unsigned char* s, std::size_t n, std::size_
 
 } // namespace
 
-bool EncodedText::utf8_whitespace_at(std::size_t x, std::size_t& length) const
+bool EncodedText::utf8_multibyte_whitespace_at(std::size_t x, std::size_t& length) const
 {
-    if (x >= size_)
-        return false;
     const unsigned char b = utf8_[x];
-    if (b < 0x80) {
-        length = 1;
-        return is_separator_space(b);
-    }
     if (b == 0xC2 && x + 2 <= size_) {
         length = 2;
         return utf8_[x + 1] == 0x85 || utf8_[x + 1] == 0xA0;

@@ -60,12 +60,22 @@ public:
         return utf8_ ? utf8_three_byte_code(utf8_ + x) : utf16_[x];
     }
     // A whitespace-class code point starts at x; its length in `length`.
+    // In UTF-8 an ASCII byte, or a byte that leads no whitespace code point
+    // (anything but C2, E1, E2 and E3, such as a syllable's lead after a
+    // space), is answered here.
     bool whitespace_at(std::size_t x, std::size_t& length) const
     {
-        if (utf8_)
-            return utf8_whitespace_at(x, length);
         length = 1;
-        return x < size_ && is_separator_space(utf16_[x]);
+        if (x >= size_)
+            return false;
+        if (!utf8_)
+            return is_separator_space(utf16_[x]);
+        const unsigned char b = utf8_[x];
+        if (b < 0x80)
+            return is_separator_space(b);
+        if (b != 0xC2 && static_cast<unsigned char>(b - 0xE1) > 0xE3 - 0xE1)
+            return false;
+        return utf8_multibyte_whitespace_at(x, length);
     }
     // The end of the run of whitespace-class code points from x.
     std::size_t skip_whitespace(std::size_t x) const
@@ -93,7 +103,8 @@ public:
     void decode_codes(std::size_t begin, std::size_t end, char16_t* out) const;
 
 private:
-    bool utf8_whitespace_at(std::size_t x, std::size_t& length) const;
+    // x leads C2, E1, E2 or E3.
+    bool utf8_multibyte_whitespace_at(std::size_t x, std::size_t& length) const;
 
     explicit EncodedText(std::u16string_view text)
         : utf16_(text.data())

@@ -171,28 +171,22 @@ std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
 // --- The exact rule --------------------------------------------------------
 
 // The text seen by the exact rule, one view per encoding: which code units
-// make a syllable, when two syllables are equal (three bytes in UTF-8), and
-// the whitespace after a stretch. The rule is asked about every vector
+// make a syllable and when two syllables are equal (three bytes in UTF-8). The rule is asked about every vector
 // flag: on 2,000,000 code units of transcript-like Korean, 99,000 positions
 // in UTF-16 and 118,000 in UTF-8, of which the rule keeps 43,000.
 struct Utf16View {
     static constexpr std::size_t width = 1;
+    const EncodedText& encoded;
     const char16_t* s;
     std::size_t n;
 
     bool syllable(std::size_t x) const { return x < n && is_syllable(s[x]); }
     bool same(std::size_t a, std::size_t b) const { return s[a] == s[b]; }
-    std::size_t skip_whitespace(std::size_t x) const
-    {
-        while (x < n && is_separator_space(s[x]))
-            ++x;
-        return x;
-    }
 };
 
 struct Utf8View {
     static constexpr std::size_t width = 3;
-    const EncodedText& text;
+    const EncodedText& encoded;
     const unsigned char* s;
     std::size_t n;
 
@@ -200,24 +194,6 @@ struct Utf8View {
     bool same(std::size_t a, std::size_t b) const
     {
         return s[a] == s[b] && s[a + 1] == s[b + 1] && s[a + 2] == s[b + 2];
-    }
-    std::size_t skip_whitespace(std::size_t x) const
-    {
-        std::size_t length = 0;
-        while (x < n) {
-            const unsigned char b = s[x];
-            if (b < 0x80) {
-                if (!is_separator_space(b))
-                    break;
-                ++x;
-            } else if ((b == 0xC2 || static_cast<unsigned char>(b - 0xE1) <= 0xE3 - 0xE1) &&
-                       text.whitespace_at(x, length)) {
-                x += length;
-            } else {
-                break;
-            }
-        }
-        return x;
     }
 };
 
@@ -245,7 +221,7 @@ bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shorte
         return false;
     // After whitespace: the next stretch starts with the whole rest (code
     // units equal to a syllable's are that syllable).
-    const std::size_t next = text.skip_whitespace(end);
+    const std::size_t next = text.encoded.skip_whitespace(end);
     if (next == end || next + (end - p) > text.n)
         return false;
     for (std::size_t i = 0; i < rest; ++i) {
@@ -264,7 +240,8 @@ bool RepeatCandidates::flagged(std::size_t p) const
     if (text_.is_utf8())
         return exact_flag(Utf8View{text_, text_.utf8_data(), text_.size()}, p, spaced_,
                           shortest_unit_);
-    return exact_flag(Utf16View{text_.utf16_data(), text_.size()}, p, spaced_, shortest_unit_);
+    return exact_flag(Utf16View{text_, text_.utf16_data(), text_.size()}, p, spaced_,
+                      shortest_unit_);
 }
 
 std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
