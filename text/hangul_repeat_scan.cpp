@@ -98,6 +98,7 @@
 #include "hangul_repeat_scan.h"
 
 #include "direct_scan.h"
+#include "literal_scan.h"
 #include "repeat_candidates.h"
 #include "runs_scan.h"
 #include "spaced_chains.h"
@@ -407,6 +408,8 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
                                 settings.vector_prefilter);
     StretchWindow window(text);
     SpacedChains chains(window);
+    // The start of the last stretch given to the second pass as a seed.
+    std::size_t seeded = SIZE_MAX;
     for (std::size_t p = 0;;) {
         const std::size_t c = candidates.next(p);
         if (c >= n)
@@ -422,13 +425,37 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
             }
             continue;
         }
-        if (!window.slide_to(b)) {
+        // A stretch that the window holds was found by an earlier start,
+        // often as part of a chain: the other strategies go on with what
+        // they know of it. Elsewhere a short rest is answered literally.
+        const bool in_window = window.slide_to(b);
+        if (!in_window && settings.literal_short_rests) {
+            std::size_t stretch_end = 0;
+            if (const std::optional<Answer> literal = literal_answer(text, c, rules, stretch_end)) {
+                if (second && b != seeded) {
+                    second->add({c, b, stretch_end});
+                    seeded = b;
+                }
+                if (literal->unit == 0) {
+                    p = c + width;
+                } else {
+                    cuts.push_back({c + literal->unit * width, literal->end});
+                    p = literal->end;
+                }
+                if (second)
+                    second->flush(p);
+                continue;
+            }
+        }
+        if (!in_window) {
             window.restart(b);
             chains.restart();
         }
         const Stretch first = *window.at(0);
-        if (second)
+        if (second) {
             second->add({c, b, first.end});
+            seeded = b;
+        }
         const bool chained = rules.whitespace_between && first.linked;
         StretchContext stretch{window.codes(0), b, width, {}, 0, false, &chains, rules};
         if (chained) {

@@ -25,6 +25,10 @@ struct ScanSettings {
     // Candidate flags from the vector code (a superset of the exact flags),
     // or by the exact rule alone.
     bool vector_prefilter = true;
+    // Positions whose rest of the stretch is short are answered by the
+    // literal strategy first; off, every position goes to the direct scan or
+    // the runs.
+    bool literal_short_rests = true;
 };
 
 // Offsets in the text's code units.

@@ -18,14 +18,16 @@ struct Setting {
     hangul::ScanSettings settings;
 };
 
-// Every long stretch through its runs; short ones directly and long ones
-// switching from the direct scan to the runs part-way; the defaults; the
-// defaults with the exact candidate flags in place of the vector ones.
+// Every stretch through its runs; short ones directly and long ones
+// switching from the direct scan to the runs part-way; short rests by the
+// direct scan instead of the literal rule; the defaults; the defaults with
+// the exact candidate flags in place of the vector ones.
 const Setting SETTINGS[] = {
-    {"every stretch through its runs", {0, 0, true}},
-    {"runs beyond 3 syllables, budget 1", {3, 1, true}},
+    {"every stretch through its runs", {0, 0, true, false}},
+    {"runs beyond 3 syllables, budget 1", {3, 1, true, false}},
+    {"short rests by the direct scan", {40, 4, true, false}},
     {"defaults", {}},
-    {"defaults, exact candidate flags", {40, 4, false}},
+    {"defaults, exact candidate flags", {40, 4, false, true}},
 };
 
 template <typename Text>

@@ -1,0 +1,71 @@
+// The literal strategy. From the longest candidate unit down, occurrences
+// are counted by the rule itself: pass over the whitespace after the last
+// one (when the pass allows it), compare the unit's code units with what
+// follows, and go on while they are equal. Code units equal to a unit's are
+// that unit's syllables in either encoding, since every comparison starts
+// on a code point's first unit.
+//
+// Bounds: the rest is at most LITERAL_REST_LIMIT syllables, and a count
+// below the minimum stops at LITERAL_COUNT_LIMIT, so a start that finds no
+// match costs a few hundred code-unit comparisons at most. A count that has
+// reached the minimum goes on unbounded: that is the match, and the scan
+// goes on after it, so its length is paid once.
+#include "literal_scan.h"
+
+#include <cstring>
+
+namespace hangul {
+
+namespace {
+
+// The `length` code units at `unit` equal those at `at`, which lie in the
+// text.
+template <typename Unit>
+inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size_t at,
+                       std::size_t length)
+{
+    return at + length <= n && s[unit] == s[at] &&
+           std::memcmp(s + unit, s + at, length * sizeof(Unit)) == 0;
+}
+
+template <typename Unit>
+std::optional<Answer> literal_answer_in(const EncodedText& text, const Unit* s, std::size_t p,
+                                        const PassRules& rules, std::size_t& end)
+{
+    const std::size_t n = text.size();
+    const std::size_t width = text.syllable_width();
+    std::size_t rest = 1;
+    while (text.syllable_at(p + rest * width)) {
+        if (++rest > LITERAL_REST_LIMIT)
+            return std::nullopt;
+    }
+    end = p + rest * width;
+    for (std::size_t k = rest; k >= rules.shortest_unit && k > 0; --k) {
+        const std::size_t length = k * width;
+        std::uint64_t count = 1;
+        std::size_t e = p + length;
+        for (;;) {
+            const std::size_t w = rules.whitespace_between ? text.skip_whitespace(e) : e;
+            if (!same_units(s, n, p, w, length))
+                break;
+            e = w + length;
+            if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
+                return std::nullopt;
+        }
+        if (count >= rules.min_count)
+            return Answer{k, e};
+    }
+    return Answer{};
+}
+
+} // namespace
+
+std::optional<Answer> literal_answer(const EncodedText& text, std::size_t p,
+                                     const PassRules& rules, std::size_t& end)
+{
+    if (text.is_utf8())
+        return literal_answer_in(text, text.utf8_data(), p, rules, end);
+    return literal_answer_in(text, text.utf16_data(), p, rules, end);
+}
+
+} // namespace hangul
