@@ -408,10 +408,14 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
                                 settings.vector_prefilter);
     StretchWindow window(text);
     SpacedChains chains(window);
+    // The literal strategy's own counts tell what the exact rule would of a
+    // vector flag, so it takes them unchecked; the other strategies need a
+    // flag checked.
+    const bool literal_first = settings.literal_short_rests && !no_match;
     // The start of the last stretch given to the second pass as a seed.
     std::size_t seeded = SIZE_MAX;
     for (std::size_t p = 0;;) {
-        const std::size_t c = candidates.next(p);
+        const std::size_t c = literal_first ? candidates.next_unchecked(p) : candidates.next(p);
         if (c >= n)
             break;
         std::size_t b = c;
@@ -429,23 +433,27 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         // often as part of a chain: the other strategies go on with what
         // they know of it. Elsewhere a short rest is answered literally.
         const bool in_window = window.slide_to(b);
-        if (!in_window && settings.literal_short_rests) {
-            std::size_t stretch_end = 0;
-            if (const std::optional<Answer> literal = literal_answer(text, c, rules, stretch_end)) {
-                if (second && b != seeded) {
-                    second->add({c, b, stretch_end});
+        if (!in_window && literal_first) {
+            if (const std::optional<LiteralAnswer> literal = literal_answer(text, c, rules)) {
+                const Answer& answer = literal->answer;
+                if (second && literal->repeated && b != seeded) {
+                    second->add({c, b, literal->stretch_end});
                     seeded = b;
                 }
-                if (literal->unit == 0) {
+                if (answer.unit == 0) {
                     p = c + width;
                 } else {
-                    cuts.push_back({c + literal->unit * width, literal->end});
-                    p = literal->end;
+                    cuts.push_back({c + answer.unit * width, answer.end});
+                    p = answer.end;
                 }
                 if (second)
                     second->flush(p);
                 continue;
             }
+        }
+        if (literal_first && !candidates.flagged(c)) {
+            p = c + width;
+            continue;
         }
         if (!in_window) {
             window.restart(b);

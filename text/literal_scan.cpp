@@ -29,17 +29,21 @@ inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size
 }
 
 template <typename Unit>
-std::optional<Answer> literal_answer_in(const EncodedText& text, const Unit* s, std::size_t p,
-                                        const PassRules& rules, std::size_t& end)
+std::optional<LiteralAnswer> literal_answer_in(const EncodedText& text, const Unit* s,
+                                               std::size_t p, const PassRules& rules)
 {
     const std::size_t n = text.size();
     const std::size_t width = text.syllable_width();
+    // Vector flags in UTF-8 may stand on a byte that only looks like a
+    // syllable's lead.
+    if (!text.syllable_at(p))
+        return LiteralAnswer{{}, p, false};
     std::size_t rest = 1;
     while (text.syllable_at(p + rest * width)) {
         if (++rest > LITERAL_REST_LIMIT)
             return std::nullopt;
     }
-    end = p + rest * width;
+    LiteralAnswer literal{{}, p + rest * width, false};
     for (std::size_t k = rest; k >= rules.shortest_unit && k > 0; --k) {
         const std::size_t length = k * width;
         std::uint64_t count = 1;
@@ -52,20 +56,24 @@ std::optional<Answer> literal_answer_in(const EncodedText& text, const Unit* s, 
             if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
                 return std::nullopt;
         }
-        if (count >= rules.min_count)
-            return Answer{k, e};
+        if (count >= rules.min_count) {
+            literal.answer = {k, e};
+            literal.repeated = true;
+            return literal;
+        }
+        literal.repeated = literal.repeated || count >= 2;
     }
-    return Answer{};
+    return literal;
 }
 
 } // namespace
 
-std::optional<Answer> literal_answer(const EncodedText& text, std::size_t p,
-                                     const PassRules& rules, std::size_t& end)
+std::optional<LiteralAnswer> literal_answer(const EncodedText& text, std::size_t p,
+                                            const PassRules& rules)
 {
     if (text.is_utf8())
-        return literal_answer_in(text, text.utf8_data(), p, rules, end);
-    return literal_answer_in(text, text.utf16_data(), p, rules, end);
+        return literal_answer_in(text, text.utf8_data(), p, rules);
+    return literal_answer_in(text, text.utf16_data(), p, rules);
 }
 
 } // namespace hangul

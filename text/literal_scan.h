@@ -15,12 +15,20 @@
 
 namespace hangul {
 
-// The answer at syllable p of the text by `rules`, with `end` set to the end
-// of p's stretch; nothing when the rest of the stretch from p is longer than
-// LITERAL_REST_LIMIT syllables, or when some unit counts LITERAL_COUNT_LIMIT
-// occurrences and still needs more.
-std::optional<Answer> literal_answer(const EncodedText& text, std::size_t p,
-                                     const PassRules& rules, std::size_t& end);
+struct LiteralAnswer {
+    Answer answer;
+    // The end of p's stretch.
+    std::size_t stretch_end;
+    // Some unit counted two occurrences or more: the exact candidate rule
+    // holds at p (the converse need not hold).
+    bool repeated;
+};
+
+// The answer at p by `rules` (no match where p is not a syllable); nothing when the rest of
+// the stretch from p is longer than LITERAL_REST_LIMIT syllables, or when
+// some unit counts LITERAL_COUNT_LIMIT occurrences and still needs more.
+std::optional<LiteralAnswer> literal_answer(const EncodedText& text, std::size_t p,
+                                            const PassRules& rules);
 
 inline constexpr std::size_t LITERAL_REST_LIMIT = 16;
 inline constexpr std::uint64_t LITERAL_COUNT_LIMIT = 8;

@@ -52,25 +52,37 @@ public:
         , spaced_(rules.whitespace_between)
         , shortest_unit_(rules.shortest_unit)
         , vector_(vector)
+        , wide_(vector && wide_lanes_available())
     {
     }
 
     // The first flagged syllable at or after `from`, or text.size().
     std::size_t next(std::size_t from);
+    // The same with the vector code's flags as they are, a superset, for a
+    // caller whose own work at a position tells what the exact rule would.
+    std::size_t next_unchecked(std::size_t from);
+    // The exact rule at p.
+    bool flagged(std::size_t p) const;
 
     // Flags of [x, x + 64) (bit i for x + i), x a multiple of 64: with the
     // vector code where the block is far enough from both ends of the text,
-    // and by the exact rule.
+    // in the widest lanes the processor has; the same in sixteen-byte lanes;
+    // by the exact rule.
     std::uint64_t block(std::size_t x) const;
+    std::uint64_t block_narrow(std::size_t x) const;
     std::uint64_t block_scalar(std::size_t x) const;
 
 private:
-    bool flagged(std::size_t p) const;
+    template <bool check> std::size_t find(std::size_t from);
+    std::uint64_t block_in(std::size_t x, bool wide) const;
+    static bool wide_lanes_available();
 
     const EncodedText& text_;
     bool spaced_;
     std::size_t shortest_unit_;
     bool vector_;
+    // UTF-16 blocks in thirty-two-byte lanes (x86-64 with AVX2).
+    bool wide_;
     // The last block worked out, at a multiple of 64: next() is asked again
     // after every flag it returns, mostly in the same block. Where flags are
     // dense it pays: on 1,000,000 code units of single syllables between

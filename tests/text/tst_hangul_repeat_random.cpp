@@ -175,7 +175,8 @@ void against_reference(const Row& row)
 }
 
 // The vector code may flag more positions than the exact rule, never fewer:
-// a position it leaves out must not be able to start a match.
+// a position it leaves out must not be able to start a match. Both widths
+// of lanes are checked where the processor has the wide ones.
 void vector_flags_cover_exact_flags(bool utf8)
 {
     const char* test =
@@ -202,10 +203,13 @@ void vector_flags_cover_exact_flags(bool utf8)
         const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), true);
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
             const std::uint64_t exact = candidates.block_scalar(x);
-            if ((candidates.block(x) & exact) != exact) {
-                fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
-                               " misses flags: " + readable(text));
-                return;
+            // The widest lanes this processor has, and sixteen-byte ones.
+            for (const std::uint64_t flags : {candidates.block(x), candidates.block_narrow(x)}) {
+                if ((flags & exact) != exact) {
+                    fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
+                                   " misses flags: " + readable(text));
+                    return;
+                }
             }
         }
     }

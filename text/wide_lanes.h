@@ -1,0 +1,55 @@
+// Thirty-two-byte vectors for x86-64 processors with AVX2, chosen at run time
+// beside the sixteen-byte ones of vector_lanes.h that every target has. Code
+// that uses them carries HANGUL_WIDE_TARGET, and its callers ask available()
+// first. On other targets HANGUL_WIDE_LANES stays undefined and so does all
+// of this.
+#pragma once
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HANGUL_WIDE_LANES 1
+
+#include "hangul_classes.h"
+
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+
+#define HANGUL_WIDE_TARGET __attribute__((target("avx2")))
+
+namespace hangul::wide_lanes {
+
+using U16 = std::uint16_t __attribute__((vector_size(32)));
+using M16 = std::int16_t __attribute__((vector_size(32)));
+
+inline bool available()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+HANGUL_WIDE_TARGET inline U16 load(const char16_t* at)
+{
+    U16 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// Thirty-two bits for the sixteen 16-bit lanes of `low` and then of `high`.
+// The pack works within each half of the vectors, so the quarters are put
+// back in order before the bits are taken.
+HANGUL_WIDE_TARGET inline std::uint32_t bits(M16 low, M16 high)
+{
+    const __m256i packed = _mm256_packs_epi16((__m256i)low, (__m256i)high);
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, 0xD8)));
+}
+
+// Lanes set where the code unit is a syllable (U+AC00 to U+D7AF).
+HANGUL_WIDE_TARGET inline M16 syllable_units(U16 v)
+{
+    return (v - static_cast<std::uint16_t>(SYLLABLE_FIRST)) <=
+           static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
+}
+
+} // namespace hangul::wide_lanes
+
+#endif
