@@ -330,10 +330,11 @@ private:
             else
                 break;
         }
-        // Forward to its end, gathering its syllables and where each piece
-        // of them lies in the text.
-        codes_.clear();
+        // Forward to its end, noting where each piece of it lies in the
+        // text; most such stretches are too short to hold a match, and
+        // their syllables are not gathered.
         pieces_.clear();
+        std::size_t length = 0;
         for (;;) {
             if (y > limit)
                 return false;
@@ -346,14 +347,18 @@ private:
             std::size_t stop = text_.find_non_syllable(y);
             if (j < first_cuts_.size() && first_cuts_[j].begin < stop)
                 stop = first_cuts_[j].begin;
-            const std::u16string_view part = text_.codes(y, stop, scratch_);
-            pieces_.emplace_back(codes_.size(), y);
-            codes_.insert(codes_.end(), part.begin(), part.end());
+            pieces_.push_back({length, y, stop});
+            length += (stop - y) / width;
             y = stop;
         }
         done_ = y;
-        if (codes_.size() < least)
+        if (length < least)
             return true;
+        codes_.clear();
+        for (const Piece& piece : pieces_) {
+            const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
+            codes_.insert(codes_.end(), part.begin(), part.end());
+        }
         const StretchContext stretch{
             {codes_.data(), codes_.size()}, 0, 1, {}, 0, false, nullptr, rules_};
         found_.clear();
@@ -361,9 +366,9 @@ private:
         // Assembled index to text offset: cuts come in order, so do pieces.
         std::size_t piece = 0;
         const auto offset = [&](std::size_t index) {
-            while (piece + 1 < pieces_.size() && pieces_[piece + 1].first <= index)
+            while (piece + 1 < pieces_.size() && pieces_[piece + 1].index <= index)
                 ++piece;
-            return pieces_[piece].second + width * (index - pieces_[piece].first);
+            return pieces_[piece].begin + width * (index - pieces_[piece].index);
         };
         for (const Cut& cut : found_) {
             const std::size_t begin = offset(cut.begin);
@@ -384,7 +389,14 @@ private:
     std::size_t cut_ = 0;  // the first cut that begins at or after the seed's stretch
     std::vector<char16_t> codes_;
     std::vector<char16_t> scratch_;
-    std::vector<std::pair<std::size_t, std::size_t>> pieces_;
+    // A piece of the result's stretch: its syllables from `index` on are
+    // the text's [begin, end).
+    struct Piece {
+        std::size_t index;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Piece> pieces_;
     std::vector<Cut> found_;
 };
 
@@ -433,10 +445,26 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         // often as part of a chain: the other strategies go on with what
         // they know of it. Elsewhere a short rest is answered literally.
         const bool in_window = window.slide_to(b);
+        // The stretch of the result that holds this one needs no seed when
+        // it is known to be too short for the second pass: when it ends where
+        // this start's stretch or match does (a later cut begins after a
+        // later start's unit, so it cannot join on). An earlier cut that
+        // reaches into this stretch came from a match that ended inside it,
+        // whose start was given a seed for the whole of it. Most matches of
+        // transcript-like Korean leave such a stretch: on 2,000,000 code
+        // units the filter took 2.2 ms so and 2.3 ms with every seed, best
+        // of 40 runs here.
+        const auto known_short = [&](std::size_t stretch_end, const Answer& answer) {
+            const std::size_t kept_end =
+                answer.unit == 0 ? stretch_end : c + answer.unit * width;
+            return (answer.unit == 0 || !text.syllable_at(answer.end)) &&
+                   (kept_end - b) / width < second->rules().least_syllables();
+        };
         if (!in_window && literal_first) {
             if (const std::optional<LiteralAnswer> literal = literal_answer(text, c, rules)) {
                 const Answer& answer = literal->answer;
-                if (second && literal->repeated && b != seeded) {
+                if (second && literal->repeated && b != seeded &&
+                    !known_short(literal->stretch_end, answer)) {
                     second->add({c, b, literal->stretch_end});
                     seeded = b;
                 }

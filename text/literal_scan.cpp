@@ -12,20 +12,24 @@
 // goes on after it, so its length is paid once.
 #include "literal_scan.h"
 
-#include <cstring>
 
 namespace hangul {
 
 namespace {
 
 // The `length` code units at `unit` equal those at `at`, which lie in the
-// text.
+// text. Units are a few code units long, shorter than a call to memcmp.
 template <typename Unit>
 inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size_t at,
                        std::size_t length)
 {
-    return at + length <= n && s[unit] == s[at] &&
-           std::memcmp(s + unit, s + at, length * sizeof(Unit)) == 0;
+    if (at + length > n)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (s[unit + i] != s[at + i])
+            return false;
+    }
+    return true;
 }
 
 template <typename Unit>
@@ -44,7 +48,10 @@ std::optional<LiteralAnswer> literal_answer_in(const EncodedText& text, const Un
             return std::nullopt;
     }
     LiteralAnswer literal{{}, p + rest * width, false};
-    for (std::size_t k = rest; k >= rules.shortest_unit && k > 0; --k) {
+    // Below the whole rest, a unit's second occurrence must fit in the rest
+    // back to back: units longer than half of it cannot count two.
+    for (std::size_t k = rest; k >= rules.shortest_unit && k > 0;
+         k = k == rest ? rest / 2 : k - 1) {
         const std::size_t length = k * width;
         std::uint64_t count = 1;
         std::size_t e = p + length;
