@@ -32,12 +32,36 @@ inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size
     return true;
 }
 
-template <typename Unit>
-std::optional<LiteralAnswer> literal_answer_in(const EncodedText& text, const Unit* s,
-                                               std::size_t p, const PassRules& rules)
+// The text as the literal strategy reads it, one view per encoding.
+struct Utf16Units {
+    static constexpr std::size_t width = 1;
+    const char16_t* s;
+    std::size_t n;
+
+    bool syllable_at(std::size_t x) const { return x < n && is_syllable(s[x]); }
+    std::size_t skip_whitespace(std::size_t x) const
+    {
+        while (x < n && is_separator_space(s[x]))
+            ++x;
+        return x;
+    }
+};
+
+struct Utf8Units {
+    static constexpr std::size_t width = 3;
+    const EncodedText& text;
+    const unsigned char* s;
+    std::size_t n;
+
+    bool syllable_at(std::size_t x) const { return utf8_syllable_at(s, n, x); }
+    std::size_t skip_whitespace(std::size_t x) const { return text.skip_whitespace(x); }
+};
+
+template <typename Units>
+std::optional<LiteralAnswer> literal_answer_in(const Units& text, std::size_t p,
+                                               const PassRules& rules)
 {
-    const std::size_t n = text.size();
-    const std::size_t width = text.syllable_width();
+    constexpr std::size_t width = Units::width;
     // Vector flags in UTF-8 may stand on a byte that only looks like a
     // syllable's lead.
     if (!text.syllable_at(p))
@@ -57,7 +81,7 @@ std::optional<LiteralAnswer> literal_answer_in(const EncodedText& text, const Un
         std::size_t e = p + length;
         for (;;) {
             const std::size_t w = rules.whitespace_between ? text.skip_whitespace(e) : e;
-            if (!same_units(s, n, p, w, length))
+            if (!same_units(text.s, text.n, p, w, length))
                 break;
             e = w + length;
             if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
@@ -79,8 +103,8 @@ std::optional<LiteralAnswer> literal_answer(const EncodedText& text, std::size_t
                                             const PassRules& rules)
 {
     if (text.is_utf8())
-        return literal_answer_in(text, text.utf8_data(), p, rules);
-    return literal_answer_in(text, text.utf16_data(), p, rules);
+        return literal_answer_in(Utf8Units{text, text.utf8_data(), text.size()}, p, rules);
+    return literal_answer_in(Utf16Units{text.utf16_data(), text.size()}, p, rules);
 }
 
 } // namespace hangul

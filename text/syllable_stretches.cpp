@@ -43,13 +43,8 @@ char16_t* StretchWindow::room(std::size_t length)
     }
 }
 
-bool StretchWindow::slide_to(std::size_t begin)
+bool StretchWindow::slide_among(std::size_t begin)
 {
-    // The window holds consecutive stretches, so one that starts at `begin`
-    // lies among them only if the last one starts there or later; this
-    // keeps a miss cheap however many stretches the window holds.
-    if (found_.empty() || found_.back().begin < begin)
-        return false;
     std::size_t i = first_;
     while (i < found_.size() && found_[i].begin < begin)
         ++i;

@@ -51,7 +51,13 @@ public:
     // found once: on 20,000 code units of single syllables in chains of
     // 1,500 the filter took 2.4 ms so and 5.7 ms with a restart at every
     // stretch, in one run here.
-    bool slide_to(std::size_t begin);
+    bool slide_to(std::size_t begin)
+    {
+        // The window holds consecutive stretches, so one that starts at
+        // `begin` lies among them only if the last one starts there or
+        // later; this keeps a miss cheap however many stretches it holds.
+        return !found_.empty() && found_.back().begin >= begin && slide_among(begin);
+    }
 
     // Stretch j's number among the stretches found since the last restart,
     // which stays with it when the window slides.
@@ -87,6 +93,7 @@ public:
     const EncodedText& text() const { return text_; }
 
 private:
+    bool slide_among(std::size_t begin);
     bool discover();
     // Room for `length` codes in the blocks.
     char16_t* room(std::size_t length);
