@@ -12,6 +12,7 @@
 #include "qregularexpression_peer.h"
 
 #include <QString>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -135,16 +136,29 @@ void qregularexpression_benchmark(benchmark::State& state, const BenchInput* inp
                             std::int64_t(input->text.size() * 2));
 }
 
-// Collects the time per iteration of each run for the summary.
+// Collects, for the summary, the time per iteration of each benchmark's
+// fastest repetition: the machine's speed drifts between runs, and
+// run_text_bench interleaves the repetitions of all benchmarks so that each
+// one meets the quiet moments too. Of repeated runs only the aggregates are
+// shown.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs)
-            if (!run.error_occurred)
-                seconds_[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
+                shown.push_back(run);
+        ConsoleReporter::ReportRuns(shown);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
+            if (!added)
+                it->second = std::min(it->second, seconds);
+        }
     }
 
     double seconds(const std::string& name) const
