@@ -15,6 +15,11 @@
 
 namespace hangul {
 
+// The vector lanes of a search: the widest this processor has (thirty-two
+// bytes on x86-64 processors with AVX2), or sixteen bytes, which every
+// target has and which tests check as well.
+enum class Lanes { widest, sixteen_bytes };
+
 // The syllable that starts with the three bytes at `at`, as a code point,
 // whether it is one or not.
 inline char16_t utf8_three_byte_code(const unsigned char* at)
@@ -87,7 +92,7 @@ public:
     }
 
     // The first syllable at or after `from`, or size().
-    std::size_t find_syllable(std::size_t from) const;
+    std::size_t find_syllable(std::size_t from, Lanes lanes = Lanes::widest) const;
     // The end of the run of syllables that `from` (a syllable or the end of
     // one) lies in.
     std::size_t find_non_syllable(std::size_t from) const;

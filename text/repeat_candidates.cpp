@@ -346,17 +346,7 @@ bool RepeatCandidates::wide_lanes_available()
 #endif
 }
 
-std::uint64_t RepeatCandidates::block(std::size_t x) const
-{
-    return block_in(x, wide_);
-}
-
-std::uint64_t RepeatCandidates::block_narrow(std::size_t x) const
-{
-    return block_in(x, false);
-}
-
-std::uint64_t RepeatCandidates::block_in(std::size_t x, [[maybe_unused]] bool wide) const
+std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lanes) const
 {
     const std::size_t n = text_.size();
     if (text_.is_utf8()) {
@@ -364,7 +354,7 @@ std::uint64_t RepeatCandidates::block_in(std::size_t x, [[maybe_unused]] bool wi
             return utf8_block(text_.utf8_data(), x);
     } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
 #if defined(HANGUL_WIDE_LANES)
-        if (wide)
+        if (wide_ && lanes == Lanes::widest)
             return utf16_block_wide(text_.utf16_data(), x);
 #endif
         return utf16_block(text_.utf16_data(), x);

@@ -73,15 +73,12 @@ public:
 
     // Flags of [x, x + 64) (bit i for x + i), x a multiple of 64: with the
     // vector code where the block is far enough from both ends of the text,
-    // in the widest lanes the processor has; the same in sixteen-byte lanes;
-    // by the exact rule.
-    std::uint64_t block(std::size_t x) const;
-    std::uint64_t block_narrow(std::size_t x) const;
+    // in `lanes`; by the exact rule.
+    std::uint64_t block(std::size_t x, Lanes lanes = Lanes::widest) const;
     std::uint64_t block_scalar(std::size_t x) const;
 
 private:
     template <bool check> std::size_t find(std::size_t from);
-    std::uint64_t block_in(std::size_t x, bool wide) const;
     static bool wide_lanes_available();
 
     const EncodedText& text_;

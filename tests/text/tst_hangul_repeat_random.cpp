@@ -2,8 +2,9 @@
 // texts over small alphabets of syllables, whitespace of several kinds, other
 // characters and surrogate pairs, min_repeats 1 to 5 and a few large values,
 // each checked by the shared reference comparison (both passes and the whole
-// filter, under every scan setting, UTF-16 and UTF-8); and the vector
-// candidate flags against the exact rule. Free of Qt, so that it also runs
+// filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
+// flags against the exact rule; the syllable search against a plain loop.
+// Free of Qt, so that it also runs
 // cross-compiled for ARM64.
 #include "encoded_text.h"
 #include "reference_check.h"
@@ -204,10 +205,40 @@ void vector_flags_cover_exact_flags(bool utf8)
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
             const std::uint64_t exact = candidates.block_scalar(x);
             // The widest lanes this processor has, and sixteen-byte ones.
-            for (const std::uint64_t flags : {candidates.block(x), candidates.block_narrow(x)}) {
+            for (const std::uint64_t flags :
+                 {candidates.block(x), candidates.block(x, hangul::Lanes::sixteen_bytes)}) {
                 if ((flags & exact) != exact) {
                     fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
                                    " misses flags: " + readable(text));
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// The search for the next syllable in both widths of lanes against a plain
+// loop, on long texts of other characters with a few syllables (the class's
+// ends among them) anywhere, so that the vector steps meet them at every
+// lane and near the text's end.
+void syllable_search_matches_a_plain_loop()
+{
+    const char* test = "syllable search in both lane widths";
+    CaseMaker make(7);
+    constexpr std::array<char16_t, 6> near = {0xABFF, 0xAC00, 0xD7AF, 0xD7B0, u'a', 0x3000};
+    for (int i = 0; i < 400; ++i) {
+        std::u16string text(1 + make.below(300), u'x');
+        for (std::size_t j = make.below(4); j > 0; --j)
+            text[make.below(text.size())] = near[make.below(near.size())];
+        const hangul::EncodedText encoded = hangul::EncodedText::utf16(text);
+        std::size_t expected = text.size();
+        for (std::size_t from = text.size(); from-- > 0;) {
+            if (hangul::is_syllable(text[from]))
+                expected = from;
+            for (const hangul::Lanes lanes : {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
+                if (encoded.find_syllable(from, lanes) != expected) {
+                    fail(test, "case " + std::to_string(i) + ", from " + std::to_string(from) +
+                                   ": " + readable(text));
                     return;
                 }
             }
@@ -223,6 +254,7 @@ int main()
         against_reference(row);
     vector_flags_cover_exact_flags(false);
     vector_flags_cover_exact_flags(true);
+    syllable_search_matches_a_plain_loop();
     std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
     return failures == 0 ? 0 : 1;
 }
