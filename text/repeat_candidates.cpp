@@ -192,65 +192,158 @@ template <std::size_t... d> inline M8 same_hash_at(const std::uint8_t* hashes, U
     return ((here == load<U8>(hashes + d)) | ...);
 }
 
-// Needs x + UTF8_READ <= size.
+// What the vector code finds in the block of 64 bytes at x and in the
+// UTF8_CLASSIFIED bytes from x: bit i for x + i.
+struct Utf8Masks {
+    Wide leads = 0;
+    Wide ascii_spaces = 0;
+    Wide spaces = 0;
+    // The syllable led by the byte recurs at a compared distance (by hash).
+    std::uint64_t equal = 0;
+};
+
+// The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
+// where `lead` is set, and 0 elsewhere.
+inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
+{
+    const U8 hash = b1 ^ (b2 << 2) ^ (b0 << 5);
+    const U8 nonzero = hash - reinterpret_cast<U8>(hash == std::uint8_t{0});
+    return nonzero & reinterpret_cast<const U8&>(lead);
+}
+
+// Needs x + UTF8_READ <= size; stops early where the block holds no lead.
 //
 // Each lead byte gets a one-byte hash of its three bytes, never 0, and every
 // other byte 0, so that equal syllables have equal hashes and a lead never
 // matches a byte that is not one; a position is flagged when its hash
 // recurs at a compared distance (about one pair in 256 of different
 // syllables collides, which the exact rule then turns down), or when what
-// it needs lies outside the compared distances: a rest of nine or more
-// syllables (within a stretch, syllables lie three bytes apart), or a
-// stretch end within 24 bytes where whitespace other than one ASCII byte
-// before a lead follows. The lead bytes EA to ED stand for syllables, which
-// flags more rather than less: every flag of the exact rule is among these.
-std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
+// it needs lies outside the compared distances (see utf8_flags). The lead
+// bytes EA to ED stand for syllables, which flags more rather than less:
+// every flag of the exact rule is among these.
+inline Utf8Masks utf8_masks(const unsigned char* s, std::size_t x)
 {
     const unsigned char* at = s + x;
-    Wide leads = 0;
-    Wide ascii_spaces = 0;
-    Wide spaces = 0;
+    Utf8Masks masks;
     alignas(16) std::uint8_t hashes[UTF8_CLASSIFIED];
     for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 16) {
         const U8 b0 = load<U8>(at + g);
-        const U8 b1 = load<U8>(at + g + 1);
-        const U8 b2 = load<U8>(at + g + 2);
         const M8 lead = lanes::syllable_lead_bytes(b0);
-        leads |= Wide{bits(lead)} << g;
+        masks.leads |= Wide{bits(lead)} << g;
         const M8 ascii = loose_ascii_spaces(b0);
-        ascii_spaces |= Wide{bits(ascii)} << g;
-        spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
-        const U8 hash = b1 ^ (b2 << 2) ^ (b0 << 5);
-        const U8 nonzero = hash - reinterpret_cast<U8>(hash == std::uint8_t{0});
-        const U8 kept = nonzero & reinterpret_cast<const U8&>(lead);
+        masks.ascii_spaces |= Wide{bits(ascii)} << g;
+        masks.spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
+        const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
         std::memcpy(hashes + g, &kept, sizeof kept);
     }
-    const auto block_leads = static_cast<std::uint64_t>(leads);
-    if (block_leads == 0)
-        return 0;
-    std::uint64_t equal_bits = 0;
+    if (static_cast<std::uint64_t>(masks.leads) == 0)
+        return masks;
     for (std::size_t g = 0; g < BLOCK; g += 16) {
         const std::uint8_t* h = hashes + g;
         const M8 same = same_hash_at<3, 6, 9, 12, 4, 7, 10, 13, 16, 19, 22, 25>(h, load<U8>(h));
-        equal_bits |= std::uint64_t{bits(same)} << g;
+        masks.equal |= std::uint64_t{bits(same)} << g;
     }
+    return masks;
+}
+
+#if defined(HANGUL_WIDE_LANES)
+HANGUL_WIDE_TARGET inline wide_lanes::M8 wide_loose_ascii_spaces(wide_lanes::U8 v)
+{
+    return v <= std::uint8_t{0x20};
+}
+
+HANGUL_WIDE_TARGET inline wide_lanes::M8 wide_loose_space_leads(wide_lanes::U8 v)
+{
+    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
+}
+
+template <std::size_t... d>
+HANGUL_WIDE_TARGET inline wide_lanes::M8 wide_same_hash_at(const std::uint8_t* hashes,
+                                                           wide_lanes::U8 here)
+{
+    return ((here == wide_lanes::load(hashes + d)) | ...);
+}
+
+HANGUL_WIDE_TARGET inline wide_lanes::U8 wide_kept_hash(wide_lanes::U8 b0, wide_lanes::U8 b1,
+                                                        wide_lanes::U8 b2, wide_lanes::M8 lead)
+{
+    const wide_lanes::U8 hash = b1 ^ (b2 << 2) ^ (b0 << 5);
+    const wide_lanes::U8 nonzero = hash - reinterpret_cast<wide_lanes::U8>(hash == std::uint8_t{0});
+    return nonzero & reinterpret_cast<const wide_lanes::U8&>(lead);
+}
+
+// utf8_masks in thirty-two-byte lanes. On 2,000,000 code units of
+// transcript-like Korean as UTF-8 the filter took 4.8 ms with them and
+// 5.8 ms without, best of 40 runs here.
+HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std::size_t x)
+{
+    using wide_lanes::bits;
+    using wide_lanes::load;
+    const unsigned char* at = s + x;
+    Utf8Masks masks;
+    alignas(32) std::uint8_t hashes[UTF8_CLASSIFIED];
+    for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 32) {
+        const wide_lanes::U8 b0 = load(at + g);
+        const wide_lanes::M8 lead = wide_lanes::syllable_lead_bytes(b0);
+        masks.leads |= Wide{bits(lead)} << g;
+        const wide_lanes::M8 ascii = wide_loose_ascii_spaces(b0);
+        masks.ascii_spaces |= Wide{bits(ascii)} << g;
+        masks.spaces |= Wide{bits(ascii | wide_loose_space_leads(b0))} << g;
+        const wide_lanes::U8 kept = wide_kept_hash(b0, load(at + g + 1), load(at + g + 2), lead);
+        std::memcpy(hashes + g, &kept, sizeof kept);
+    }
+    if (static_cast<std::uint64_t>(masks.leads) == 0)
+        return masks;
+    for (std::size_t g = 0; g < BLOCK; g += 32) {
+        const std::uint8_t* h = hashes + g;
+        const wide_lanes::M8 same =
+            wide_same_hash_at<3, 6, 9, 12, 4, 7, 10, 13, 16, 19, 22, 25>(h, load(h));
+        masks.equal |= std::uint64_t{bits(same)} << g;
+    }
+    return masks;
+}
+#endif
+
+// The flags from the masks: a lead whose hash recurs, or one that needs what
+// lies outside the compared distances: a rest of nine or more syllables
+// (within a stretch, syllables lie three bytes apart), or a stretch end
+// within 24 bytes where whitespace other than one ASCII byte before a lead
+// follows.
+inline std::uint64_t utf8_flags(const Utf8Masks& m)
+{
     // Nine leads three bytes apart from p on.
-    const Wide two = leads & (leads >> 3);
+    const Wide two = m.leads & (m.leads >> 3);
     const Wide four = two & (two >> 6);
-    const Wide long_rest = four & (four >> 12) & (leads >> 24);
+    const Wide long_rest = four & (four >> 12) & (m.leads >> 24);
     // Stretch ends (the byte after a syllable, not a lead) where whitespace
     // starts that is not one ASCII byte before a lead, and the positions with
     // one 1 to 24 bytes ahead, by doubling.
-    const Wide ends = (leads << 3) & ~leads;
-    const Wide untested = ends & spaces & ~(ascii_spaces & (leads >> 1));
+    const Wide ends = (m.leads << 3) & ~m.leads;
+    const Wide untested = ends & m.spaces & ~(m.ascii_spaces & (m.leads >> 1));
     const Wide e1 = untested >> 1;
     const Wide e2 = e1 | (e1 >> 1);
     const Wide e4 = e2 | (e2 >> 2);
     const Wide e8 = e4 | (e4 >> 4);
     const Wide e16 = e8 | (e8 >> 8);
     const Wide near_untested = e16 | (e8 >> 16);
-    return block_leads & (equal_bits | static_cast<std::uint64_t>(long_rest | near_untested));
+    return static_cast<std::uint64_t>(m.leads) &
+           (m.equal | static_cast<std::uint64_t>(long_rest | near_untested));
 }
+
+// Needs x + UTF8_READ <= size.
+std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
+{
+    const Utf8Masks masks = utf8_masks(s, x);
+    return static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+}
+
+#if defined(HANGUL_WIDE_LANES)
+HANGUL_WIDE_TARGET std::uint64_t utf8_block_wide(const unsigned char* s, std::size_t x)
+{
+    const Utf8Masks masks = utf8_masks_wide(s, x);
+    return static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+}
+#endif
 
 // --- The exact rule --------------------------------------------------------
 
@@ -350,8 +443,13 @@ std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lane
 {
     const std::size_t n = text_.size();
     if (text_.is_utf8()) {
-        if (x + UTF8_READ <= n)
+        if (x + UTF8_READ <= n) {
+#if defined(HANGUL_WIDE_LANES)
+            if (wide_ && lanes == Lanes::widest)
+                return utf8_block_wide(text_.utf8_data(), x);
+#endif
             return utf8_block(text_.utf8_data(), x);
+        }
     } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
 #if defined(HANGUL_WIDE_LANES)
         if (wide_ && lanes == Lanes::widest)

@@ -18,6 +18,8 @@
 
 namespace hangul::wide_lanes {
 
+using U8 = std::uint8_t __attribute__((vector_size(32)));
+using M8 = std::int8_t __attribute__((vector_size(32)));
 using U16 = std::uint16_t __attribute__((vector_size(32)));
 using M16 = std::int16_t __attribute__((vector_size(32)));
 
@@ -31,6 +33,19 @@ HANGUL_WIDE_TARGET inline U16 load(const char16_t* at)
     U16 v;
     std::memcpy(&v, at, sizeof v);
     return v;
+}
+
+HANGUL_WIDE_TARGET inline U8 load(const unsigned char* at)
+{
+    U8 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// Bit i set where byte lane i of `mask` (all ones or all zeros) is set.
+HANGUL_WIDE_TARGET inline std::uint32_t bits(M8 mask)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8((__m256i)mask));
 }
 
 // Thirty-two bits for the sixteen 16-bit lanes of `low` and then of `high`.
@@ -48,6 +63,12 @@ HANGUL_WIDE_TARGET inline M16 syllable_units(U16 v)
 {
     return (v - static_cast<std::uint16_t>(SYLLABLE_FIRST)) <=
            static_cast<std::uint16_t>(SYLLABLE_LAST - SYLLABLE_FIRST);
+}
+
+// Lanes set where the byte could lead a syllable in UTF-8 (EA to ED).
+HANGUL_WIDE_TARGET inline M8 syllable_lead_bytes(U8 v)
+{
+    return (v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
 }
 
 } // namespace hangul::wide_lanes

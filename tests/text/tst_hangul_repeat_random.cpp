@@ -52,13 +52,13 @@ public:
         return s;
     }
 
-    // A few short words repeated with separators, so that spaced and
-    // back-to-back repeats are common.
-    std::u16string worded(std::size_t words, std::size_t alphabet)
+    // A few words of up to `longest` syllables repeated with separators, so
+    // that spaced and back-to-back repeats are common.
+    std::u16string worded(std::size_t words, std::size_t alphabet, std::size_t longest = 4)
     {
         std::array<std::u16string, 3> vocabulary;
         for (auto& word : vocabulary)
-            word = syllables(1 + below(4), alphabet);
+            word = syllables(1 + below(longest), alphabet);
         std::u16string s;
         for (std::size_t w = 0; w < words; ++w) {
             const std::u16string& word = vocabulary[below(vocabulary.size())];
@@ -188,8 +188,11 @@ void vector_flags_cover_exact_flags(bool utf8)
     const std::array<char16_t, 14> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000, 0x0001, 0x1680,
                                             0x0084, 0x00A1, 0x200B, 0xA000, 0xABFF, 0xD7B0, 0x2026};
     for (int i = 0; i < 4000; ++i) {
-        std::u16string text = i % 2 ? make.worded(20 + make.below(60), 1 + make.below(3))
-                                    : make.scattered(100 + make.below(600), 1 + make.below(3));
+        // Words of up to ten syllables from all six reach the compared
+        // distances that only a long rest needs.
+        std::u16string text = i % 3 == 0 ? make.scattered(100 + make.below(600), 1 + make.below(3))
+                              : i % 3 == 1 ? make.worded(20 + make.below(60), 1 + make.below(3))
+                                           : make.worded(20 + make.below(40), SYLLABLES.size(), 10);
         for (std::size_t j = make.below(8); j > 0; --j) {
             std::size_t at = make.below(text.size());
             if (at > 0 && text[at - 1] >= 0xD800 && text[at - 1] < 0xDC00)
