@@ -22,9 +22,16 @@
 //
 // Strategies
 // ----------
-// Each stretch is answered position by position by one of two strategies,
-// each in its own file, each answering "which unit wins here, and where does
-// its match end":
+// Each position is answered by one of three strategies, each in its own
+// file, each answering "which unit wins here, and where does its match end":
+// - the literal strategy (literal_scan.cpp) counts occurrences as the rules
+//   are written, on the text itself, with nothing decoded or found ahead.
+//   The first pass asks it first at a flagged position whose rest is at most
+//   LITERAL_REST_LIMIT syllables, unless the window of stretches (below)
+//   already holds that stretch; it gives up when a count still below the
+//   minimum reaches LITERAL_COUNT_LIMIT. On transcript-like Korean it
+//   answers nearly every start, a repeated word in a few comparisons, where
+//   setting up the other two cost most of the filter's time;
 // - the direct scan (direct_scan.cpp) tries the candidate units with
 //   longest-common-extension comparisons. Stretches up to
 //   direct_stretch_limit syllables, which is all ordinary text has, use it
@@ -36,24 +43,28 @@
 //   Main-Lorentz divide and conquer (repetition_runs.cpp, with the
 //   Z-function of z_function.h for the extensions across each split),
 //   O(L log L), and swept left to right.
-// Both strategies hand their facts to choose_unit (stretch_answer.cpp),
-// which also follows a unit across whitespace into the next stretches
-// (spaced_chains.cpp). The driver below applies the answers: it records the
-// cuts and moves the position.
+// The last two answer a stretch from a position to its end and hand their
+// facts to choose_unit (stretch_answer.cpp), which also follows a unit
+// across whitespace into the next stretches (spaced_chains.cpp). The driver
+// below applies the answers: it records the cuts and moves the position.
 //
 // The first pass visits only the stretches that hold a flagged position of
 // the candidate prefilter (repeat_candidates.cpp): vector code skips
 // ordinary text 64 code units at a time, and each position it flags is
 // checked by the exact rule, whether a second occurrence of some unit
-// follows the first there. When the window of stretches already holds the
-// stretch of the next flagged position, it slides on to it, so that a chain
-// of short stretches is found once. The second pass is given, as seeds, the
-// positions where the first pass started on a stretch: every stretch of the
-// first pass's result where a second-pass match can start holds one, since
-// it either holds a cut of the first pass or is an input stretch with a
-// first-pass flag (what the second pass needs of a position is a part of
-// what the first pass's flags test; a first pass that cannot match at all
-// flags by the second pass's rules). The second pass runs right behind the
+// follows the first there; the literal strategy's own counts tell as much,
+// so it takes the vector flags unchecked. When the window of stretches
+// already holds the stretch of the next flagged position, it slides on to
+// it, so that a chain of short stretches is found once. The second pass is
+// given, as seeds, the positions where the first pass started on a stretch
+// (for the literal strategy, where it counted a second occurrence): every
+// stretch of the first pass's result where a second-pass match can start
+// holds one, since it either holds a cut of the first pass or is an input
+// stretch with a first-pass flag (what the second pass needs of a position
+// is a part of what the first pass's flags test; a first pass that cannot
+// match at all flags by the second pass's rules). A stretch of the result
+// known to be too short for a second-pass match needs none. The second pass
+// runs right behind the
 // first: it takes each seeded stretch of the first pass's result once the
 // first pass is past it, in place when no cut touches it, else assembled
 // from the spans of the input around the cuts; it scans it with its own
@@ -70,8 +81,9 @@
 //
 // Glossary
 // --------
-// stretch: a maximal run of syllables. linked: only whitespace (at least
-// one code point) separates a stretch from the next. unit: the word a match
+// stretch: a maximal run of syllables. rest of p: the syllables of p's
+// stretch from p on. linked: only whitespace (at least one code point)
+// separates a stretch from the next. unit: the word a match
 // collapses; occurrence: a copy of it; count: occurrences counted from p by
 // the pass's rules. range of p: the rest of p's stretch, the whitespace after
 // it and the first syllable of the next stretch, where a second occurrence
@@ -90,8 +102,10 @@
 // the filter and its QString contract. tests/text/tst_hangul_repeat_random.cpp
 // (Qt-free, also cross-compiled for ARM64 by scripts/check-arm64.sh): both
 // passes and the whole filter against the step-by-step reference scan of
-// tests/text/reference_scan.cpp under every scan setting, in UTF-16 and
-// UTF-8, and the vector candidate flags against the exact ones.
+// tests/text/reference_scan.cpp under every scan setting (short rests by the
+// literal strategy or by the direct scan, long stretches directly or through
+// their runs), in UTF-16 and UTF-8, and the vector candidate flags, in both
+// widths of lanes, against the exact ones.
 // tests/text/tst_repetition_runs.cpp: the runs finder against runs
 // enumerated from the definition. tests/text/fuzz_hangul_repeats.cpp: the
 // reference comparison under libFuzzer.
