@@ -184,6 +184,29 @@ private:
 
 constexpr std::size_t NOT_KNOWN = SIZE_MAX;
 
+// Whether a short stretch may hold a back-to-back repeat of a unit of
+// `shortest` syllables or more: some syllable equals the one d after it,
+// d >= shortest, with both occurrences inside (2d fitting in what is left).
+// Longer stretches are taken to. The second pass meets mostly short
+// stretches with nothing of the kind, and a scan set up for each cost more:
+// on 2,000,000 code units of transcript-like Korean as UTF-8 the filter took
+// 4.47 ms with this look first and 4.61 ms without, best of 8 runs of 40
+// here (in UTF-16, 1.85 and 1.88 ms).
+bool may_repeat_back_to_back(std::u16string_view codes, std::size_t shortest)
+{
+    constexpr std::size_t LOOKED_AT = 16;
+    const std::size_t length = codes.size();
+    if (length > LOOKED_AT)
+        return true;
+    for (std::size_t q = 0; q + 2 * shortest <= length; ++q) {
+        for (std::size_t d = shortest; q + 2 * d <= length; ++d) {
+            if (codes[q] == codes[q + d])
+                return true;
+        }
+    }
+    return false;
+}
+
 // Applies the strategies' answers on one stretch and records the cuts.
 class StretchScanner {
 public:
@@ -320,14 +343,10 @@ private:
             done_ = seed.end;
             if ((seed.end - seed.begin) / width < least)
                 return true;
-            const StretchContext stretch{text_.codes(seed.begin, seed.end, scratch_),
-                                         seed.begin,
-                                         width,
-                                         {},
-                                         0,
-                                         false,
-                                         nullptr,
-                                         rules_};
+            const std::u16string_view codes = text_.codes(seed.begin, seed.end, scratch_);
+            if (!may_repeat_back_to_back(codes, rules_.shortest_unit))
+                return true;
+            const StretchContext stretch{codes, seed.begin, width, {}, 0, false, nullptr, rules_};
             scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
             return true;
         }
@@ -373,6 +392,8 @@ private:
             const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
             codes_.insert(codes_.end(), part.begin(), part.end());
         }
+        if (!may_repeat_back_to_back({codes_.data(), codes_.size()}, rules_.shortest_unit))
+            return true;
         const StretchContext stretch{
             {codes_.data(), codes_.size()}, 0, 1, {}, 0, false, nullptr, rules_};
         found_.clear();
