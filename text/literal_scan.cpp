@@ -12,13 +12,15 @@
 // goes on after it, so its length is paid once.
 #include "literal_scan.h"
 
+#include "encoded_views.h"
 
 namespace hangul {
 
 namespace {
 
 // The `length` code units at `unit` equal those at `at`, which lie in the
-// text. Units are a few code units long, shorter than a call to memcmp.
+// text. A unit is a few code units long, which a loop compares in less
+// time than a call to memcmp.
 template <typename Unit>
 inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size_t at,
                        std::size_t length)
@@ -32,36 +34,11 @@ inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size
     return true;
 }
 
-// The text as the literal strategy reads it, one view per encoding.
-struct Utf16Units {
-    static constexpr std::size_t width = 1;
-    const char16_t* s;
-    std::size_t n;
-
-    bool syllable_at(std::size_t x) const { return x < n && is_syllable(s[x]); }
-    std::size_t skip_whitespace(std::size_t x) const
-    {
-        while (x < n && is_separator_space(s[x]))
-            ++x;
-        return x;
-    }
-};
-
-struct Utf8Units {
-    static constexpr std::size_t width = 3;
-    const EncodedText& text;
-    const unsigned char* s;
-    std::size_t n;
-
-    bool syllable_at(std::size_t x) const { return utf8_syllable_at(s, n, x); }
-    std::size_t skip_whitespace(std::size_t x) const { return text.skip_whitespace(x); }
-};
-
-template <typename Units>
-std::optional<LiteralAnswer> literal_answer_in(const Units& text, std::size_t p,
+template <typename View>
+std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
                                                const PassRules& rules)
 {
-    constexpr std::size_t width = Units::width;
+    constexpr std::size_t width = View::width;
     // Vector flags in UTF-8 may stand on a byte that only looks like a
     // syllable's lead.
     if (!text.syllable_at(p))
@@ -103,8 +80,8 @@ std::optional<LiteralAnswer> literal_answer(const EncodedText& text, std::size_t
                                             const PassRules& rules)
 {
     if (text.is_utf8())
-        return literal_answer_in(Utf8Units{text, text.utf8_data(), text.size()}, p, rules);
-    return literal_answer_in(Utf16Units{text.utf16_data(), text.size()}, p, rules);
+        return literal_answer_in(Utf8View(text), p, rules);
+    return literal_answer_in(Utf16View(text), p, rules);
 }
 
 } // namespace hangul

@@ -1,6 +1,7 @@
 // Candidate flags, by the exact rule and by vector code for UTF-16 and UTF-8.
 #include "repeat_candidates.h"
 
+#include "encoded_views.h"
 #include "hangul_classes.h"
 #include "syllable_lanes.h"
 #include "wide_lanes.h"
@@ -347,32 +348,10 @@ HANGUL_WIDE_TARGET std::uint64_t utf8_block_wide(const unsigned char* s, std::si
 
 // --- The exact rule --------------------------------------------------------
 
-// The text seen by the exact rule, one view per encoding: which code units
-// make a syllable and when two syllables are equal (three bytes in UTF-8). The rule is asked about every vector
-// flag: on 2,000,000 code units of transcript-like Korean, 99,000 positions
-// in UTF-16 and 118,000 in UTF-8, of which the rule keeps 43,000.
-struct Utf16View {
-    static constexpr std::size_t width = 1;
-    const EncodedText& encoded;
-    const char16_t* s;
-    std::size_t n;
-
-    bool syllable(std::size_t x) const { return x < n && is_syllable(s[x]); }
-    bool same(std::size_t a, std::size_t b) const { return s[a] == s[b]; }
-};
-
-struct Utf8View {
-    static constexpr std::size_t width = 3;
-    const EncodedText& encoded;
-    const unsigned char* s;
-    std::size_t n;
-
-    bool syllable(std::size_t x) const { return utf8_syllable_at(s, n, x); }
-    bool same(std::size_t a, std::size_t b) const
-    {
-        return s[a] == s[b] && s[a + 1] == s[b + 1] && s[a + 2] == s[b + 2];
-    }
-};
+// The exact rule is compiled once per encoding (encoded_views.h). next()
+// asks it about every vector flag it hands on: on 2,000,000 code units of
+// transcript-like Korean the vector code flags 99,000 positions in UTF-16
+// and 118,000 in UTF-8, of which the rule keeps 43,000.
 
 // The rule at p, a syllable: a second occurrence of some unit from p, of
 // shortest_unit syllables or more, must start back to back, inside the rest
@@ -384,25 +363,25 @@ bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shorte
     constexpr std::size_t width = View::width;
     // The rest of p's stretch, [p, end), of `rest` syllables.
     std::size_t rest = 1;
-    while (text.syllable(p + rest * width)) {
+    while (text.syllable_at(p + rest * width)) {
         if (++rest > RepeatCandidates::EXACT_REST_LIMIT)
             return true;
     }
     const std::size_t end = p + rest * width;
     // Back to back, a unit of d syllables: both occurrences fit in the rest.
     for (std::size_t d = shortest_unit; 2 * d <= rest; ++d) {
-        if (text.same(p, p + d * width))
+        if (text.same_syllable(p, p + d * width))
             return true;
     }
     if (!spaced || rest < shortest_unit)
         return false;
     // After whitespace: the next stretch starts with the whole rest (code
     // units equal to a syllable's are that syllable).
-    const std::size_t next = text.encoded.skip_whitespace(end);
+    const std::size_t next = text.skip_whitespace(end);
     if (next == end || next + (end - p) > text.n)
         return false;
     for (std::size_t i = 0; i < rest; ++i) {
-        if (!text.same(p + i * width, next + i * width))
+        if (!text.same_syllable(p + i * width, next + i * width))
             return false;
     }
     return true;
@@ -415,9 +394,9 @@ bool RepeatCandidates::flagged(std::size_t p) const
     if (!text_.syllable_at(p))
         return false;
     if (text_.is_utf8())
-        return exact_flag(Utf8View{text_, text_.utf8_data(), text_.size()}, p, spaced_,
+        return exact_flag(Utf8View(text_), p, spaced_,
                           shortest_unit_);
-    return exact_flag(Utf16View{text_, text_.utf16_data(), text_.size()}, p, spaced_,
+    return exact_flag(Utf16View(text_), p, spaced_,
                       shortest_unit_);
 }
 
