@@ -19,23 +19,17 @@ done
 
 out=${1:-build-arm64}
 mkdir -p "$out"
-sources=(
-  text/direct_scan.cpp
-  text/encoded_text.cpp
-  text/hangul_repeat_core.cpp
-  text/hangul_repeat_scan.cpp
-  text/hangul_repeat_utf8.cpp
-  text/primitive_root.cpp
-  text/repeat_candidates.cpp
-  text/repetition_runs.cpp
-  text/runs_scan.cpp
-  text/spaced_chains.cpp
-  text/stretch_answer.cpp
-  text/syllable_stretches.cpp
-  tests/text/reference_check.cpp
-  tests/text/reference_scan.cpp
-  tests/text/tst_hangul_repeat_random.cpp
-)
+# The core is every source in text/ but the Qt wrapper's and the
+# command-line tool's.
+sources=()
+for source in text/*.cpp; do
+  case "$source" in
+    text/hangul_repeat_filter.cpp | text/clean_*.cpp | text/quintara_clean.cpp) ;;
+    *) sources+=("$source") ;;
+  esac
+done
+sources+=(tests/text/reference_check.cpp tests/text/reference_scan.cpp
+          tests/text/tst_hangul_repeat_random.cpp)
 echo "check-arm64: compiling for aarch64 in $out/"
 "$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -Itext -Itests/text "${sources[@]}" \
   -o "$out/tst_hangul_repeat_random"
