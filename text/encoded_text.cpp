@@ -66,7 +66,6 @@ HANGUL_WIDE_TARGET std::size_t find_syllable_utf16_wide(const char16_t* s, std::
         ++i;
     return i;
 }
-
 #endif
 
 std::size_t find_syllable_utf16(const char16_t* s, std::size_t n, std::size_t i)

@@ -7,7 +7,8 @@
 //
 // Bounds: the rest is at most LITERAL_REST_LIMIT syllables, and a count
 // below the minimum stops at LITERAL_COUNT_LIMIT, so a start that finds no
-// match costs a few hundred code-unit comparisons at most. A count that has
+// match costs a few hundred code-unit comparisons at most, besides passing
+// over the whitespace after its stretch as the exact rule does. A count that has
 // reached the minimum goes on unbounded: that is the match, and the scan
 // goes on after it, so its length is paid once.
 #include "literal_scan.h"

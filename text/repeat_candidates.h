@@ -22,13 +22,13 @@
 // distances 1 to UTF16_DISTANCE, in and beyond the rest, and flags the
 // positions whose range (the rest, the whitespace after it and the next
 // syllable) reaches further; it takes more code points for whitespace
-// (U+0000 to U+0020 and U+0080 to U+3000). It runs in sixteen-byte lanes,
-// or thirty-two-byte ones on x86-64 processors with AVX2.
-// In UTF-8 it compares one-byte hashes of the syllables at the distances
-// that a second occurrence has within a rest of up to eight syllables or
-// after one ASCII whitespace byte, and flags the positions where something
-// else may be needed (see utf8_block); every byte EA to ED counts as the lead
-// of a syllable there.
+// (U+0000 to U+0020 and U+0080 to U+3000). In UTF-8 it compares one-byte
+// hashes of the syllables at the distances that a second occurrence has
+// within a rest of up to eight syllables or after one ASCII whitespace byte,
+// and flags the positions where something else may be needed (see
+// utf8_flags); every byte EA to ED counts as the lead of a syllable there.
+// Both run in sixteen-byte lanes, or thirty-two-byte ones on x86-64
+// processors with AVX2.
 #pragma once
 
 #include "encoded_text.h"
@@ -65,8 +65,10 @@ public:
 
     // The first flagged syllable at or after `from`, or text.size().
     std::size_t next(std::size_t from);
-    // The same with the vector code's flags as they are, a superset, for a
-    // caller whose own work at a position tells what the exact rule would.
+    // The same with the vector code's flags as they are, a superset (in
+    // UTF-8 one may stand on a byte that only looks like a syllable's lead),
+    // for a caller whose own work at a position tells what the exact rule
+    // would.
     std::size_t next_unchecked(std::size_t from);
     // The exact rule at p.
     bool flagged(std::size_t p) const;

@@ -4,8 +4,7 @@
 // each checked by the shared reference comparison (both passes and the whole
 // filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
 // flags against the exact rule; the syllable search against a plain loop.
-// Free of Qt, so that it also runs
-// cross-compiled for ARM64.
+// Free of Qt, so that it also runs cross-compiled for ARM64.
 #include "encoded_text.h"
 #include "reference_check.h"
 #include "repeat_candidates.h"
