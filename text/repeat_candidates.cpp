@@ -92,8 +92,8 @@ HANGUL_WIDE_TARGET inline wide_lanes::M16 wide_loose_space_units(wide_lanes::U16
 }
 
 // utf16_masks in thirty-two-byte lanes. On 2,000,000 code units of
-// transcript-like Korean the filter took 2.4 ms with them and 2.7 ms
-// without, best of 60 runs here.
+// transcript-like Korean the filter took 2.55 ms with them and 2.73 ms
+// without, best of 4 times 200 runs here.
 HANGUL_WIDE_TARGET inline Utf16Masks utf16_masks_wide(const char16_t* s, std::size_t x)
 {
     using wide_lanes::bits;
