@@ -7,16 +7,16 @@ namespace hangul {
 
 bool collapse_korean_repeats(std::u16string_view text, int min_repeats, std::u16string& out)
 {
-    std::vector<TextSpan> kept;
-    if (!filter_spans(EncodedText::utf16(text), min_repeats, kept))
+    FilterCuts cuts;
+    if (!filter_cuts(EncodedText::utf16(text), min_repeats, cuts))
         return false;
     std::size_t length = 0;
-    for (const TextSpan& span : kept)
-        length += span.end - span.begin;
+    for_each_kept(text.size(), cuts, [&](TextSpan span) { length += span.end - span.begin; });
     out.clear();
     out.reserve(length);
-    for (const TextSpan& span : kept)
+    for_each_kept(text.size(), cuts, [&](TextSpan span) {
         out.append(text.data() + span.begin, span.end - span.begin);
+    });
     return true;
 }
 

@@ -126,10 +126,8 @@ namespace hangul {
 
 namespace {
 
-struct Cut {
-    std::size_t begin;
-    std::size_t end;
-};
+// A range of input offsets that a match drops.
+using Cut = TextSpan;
 
 // Where the first pass started on a stretch [begin, end) of the input: at
 // the syllable `at`.
@@ -543,46 +541,30 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         second->flush(n);
 }
 
-// The spans of [0, size) outside every cut; both lists sorted by start.
-void kept_spans(std::size_t size, const std::vector<Cut>& a, const std::vector<Cut>& b,
-                std::vector<TextSpan>& kept)
-{
-    kept.clear();
-    std::size_t at = 0;
-    const auto drop = [&](const Cut& cut) {
-        if (cut.begin > at)
-            kept.push_back({at, cut.begin});
-        at = std::max(at, cut.end);
-    };
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].begin <= b[j].begin))
-            drop(a[i++]);
-        else
-            drop(b[j++]);
-    }
-    if (at < size)
-        kept.push_back({at, size});
-}
-
 } // namespace
+
+bool filter_cuts(const EncodedText& text, int min_repeats, FilterCuts& cuts,
+                 const ScanSettings& settings)
+{
+    cuts.first.clear();
+    cuts.second.clear();
+    RunsMemo memo;
+    // One scanner for both passes, so that the second reuses the first's
+    // buffers for runs.
+    StretchScanner scanner(settings);
+    SeededScan second(text, adjacent_rules(), scanner, cuts.first, cuts.second, &memo);
+    scan_text(text, spaced_rules(min_repeats), scanner, settings, cuts.first, &second, &memo);
+    return !cuts.empty();
+}
 
 bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,
                   const ScanSettings& settings)
 {
     kept.clear();
-    std::vector<Cut> first_cuts;
-    std::vector<Cut> second_cuts;
-    RunsMemo memo;
-    // One scanner for both passes, so that the second reuses the first's
-    // buffers for runs.
-    StretchScanner scanner(settings);
-    SeededScan second(text, adjacent_rules(), scanner, first_cuts, second_cuts, &memo);
-    scan_text(text, spaced_rules(min_repeats), scanner, settings, first_cuts, &second, &memo);
-    if (first_cuts.empty() && second_cuts.empty())
+    FilterCuts cuts;
+    if (!filter_cuts(text, min_repeats, cuts, settings))
         return false;
-    kept_spans(text.size(), first_cuts, second_cuts, kept);
+    for_each_kept(text.size(), cuts, [&](TextSpan span) { kept.push_back(span); });
     return true;
 }
 
@@ -590,12 +572,12 @@ bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<Tex
                 const ScanSettings& settings)
 {
     kept.clear();
-    std::vector<Cut> cuts;
+    FilterCuts cuts;
     StretchScanner scanner(settings);
-    scan_text(text, rules, scanner, settings, cuts, nullptr, nullptr);
+    scan_text(text, rules, scanner, settings, cuts.first, nullptr, nullptr);
     if (cuts.empty())
         return false;
-    kept_spans(text.size(), cuts, {}, kept);
+    for_each_kept(text.size(), cuts, [&](TextSpan span) { kept.push_back(span); });
     return true;
 }
 

@@ -8,14 +8,15 @@ namespace hangul {
 void collapse_korean_repeats_utf8(std::string_view text, int min_repeats,
                                   std::vector<std::string_view>& pieces)
 {
-    std::vector<TextSpan> kept;
-    if (!filter_spans(EncodedText::utf8(text), min_repeats, kept)) {
+    FilterCuts cuts;
+    if (!filter_cuts(EncodedText::utf8(text), min_repeats, cuts)) {
         if (!text.empty())
             pieces.push_back(text);
         return;
     }
-    for (const TextSpan& span : kept)
+    for_each_kept(text.size(), cuts, [&](TextSpan span) {
         pieces.push_back(text.substr(span.begin, span.end - span.begin));
+    });
 }
 
 std::string remove_strong_korean_repeats_utf8(std::string_view text, int min_repeats)
