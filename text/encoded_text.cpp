@@ -134,8 +134,7 @@ std::size_t EncodedText::find_syllable(std::size_t from, [[maybe_unused]] Lanes 
     if (utf8_)
         return find_syllable_utf8(utf8_, size_, from);
 #if defined(HANGUL_WIDE_LANES)
-    static const bool wide = wide_lanes::available();
-    if (wide && lanes == Lanes::widest)
+    if (lanes == Lanes::widest && wide_lanes_available())
         return find_syllable_utf16_wide(utf16_, size_, from);
 #endif
     return find_syllable_utf16(utf16_, size_, from);

@@ -409,15 +409,6 @@ std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
     return bits;
 }
 
-bool RepeatCandidates::wide_lanes_available()
-{
-#if defined(HANGUL_WIDE_LANES)
-    return wide_lanes::available();
-#else
-    return false;
-#endif
-}
-
 std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lanes) const
 {
     const std::size_t n = text_.size();
@@ -437,6 +428,15 @@ std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lane
         return utf16_block(text_.utf16_data(), x);
     }
     return block_scalar(x);
+}
+
+RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
+    : text_(text)
+    , spaced_(rules.whitespace_between)
+    , shortest_unit_(rules.shortest_unit)
+    , vector_(vector)
+    , wide_(vector && wide_lanes_available())
+{
 }
 
 std::size_t RepeatCandidates::next(std::size_t from)

@@ -54,14 +54,7 @@ public:
     // The exact rule of a pass by `rules` (whitespace between occurrences
     // or not, the shortest unit). `vector`: flag with the vector code where
     // it applies, else by the exact rule alone.
-    RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
-        : text_(text)
-        , spaced_(rules.whitespace_between)
-        , shortest_unit_(rules.shortest_unit)
-        , vector_(vector)
-        , wide_(vector && wide_lanes_available())
-    {
-    }
+    RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector);
 
     // The first flagged syllable at or after `from`, or text.size().
     std::size_t next(std::size_t from);
@@ -81,7 +74,6 @@ public:
 
 private:
     template <bool check> std::size_t find(std::size_t from);
-    static bool wide_lanes_available();
 
     const EncodedText& text_;
     bool spaced_;

@@ -1,8 +1,9 @@
 // Thirty-two-byte vectors for x86-64 processors with AVX2, chosen at run time
 // beside the sixteen-byte ones of vector_lanes.h that every target has. Code
-// that uses them carries HANGUL_WIDE_TARGET, and its callers ask available()
-// first. On other targets HANGUL_WIDE_LANES stays undefined and so does all
-// of this.
+// that uses them carries HANGUL_WIDE_TARGET, and its callers ask
+// wide_lanes_available() first. On other targets HANGUL_WIDE_LANES stays
+// undefined, and so does all of this but that question, whose answer there
+// is no.
 #pragma once
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -22,11 +23,6 @@ using U8 = std::uint8_t __attribute__((vector_size(32)));
 using M8 = std::int8_t __attribute__((vector_size(32)));
 using U16 = std::uint16_t __attribute__((vector_size(32)));
 using M16 = std::int16_t __attribute__((vector_size(32)));
-
-inline bool available()
-{
-    return __builtin_cpu_supports("avx2");
-}
 
 HANGUL_WIDE_TARGET inline U16 load(const char16_t* at)
 {
@@ -74,3 +70,18 @@ HANGUL_WIDE_TARGET inline M8 syllable_lead_bytes(U8 v)
 } // namespace hangul::wide_lanes
 
 #endif
+
+namespace hangul {
+
+// The processor runs the thirty-two-byte lanes; asked once.
+inline bool wide_lanes_available()
+{
+#if defined(HANGUL_WIDE_LANES)
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+#else
+    return false;
+#endif
+}
+
+} // namespace hangul

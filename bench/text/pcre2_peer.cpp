@@ -16,43 +16,33 @@ const std::string SYLLABLES = "\\x{ac00}-\\x{d7af}";
 
 template <typename Unit> struct Api;
 
-template <> struct Api<char16_t> {
-    using Code = pcre2_code_16;
-    using Stack = pcre2_jit_stack_16;
-    using Context = pcre2_match_context_16;
-    using Sptr = PCRE2_SPTR16;
-    using Uchar = PCRE2_UCHAR16;
-    static constexpr std::uint32_t compile_options = 0;
-    static constexpr auto compile = pcre2_compile_16;
-    static constexpr auto jit_compile = pcre2_jit_compile_16;
-    static constexpr auto stack_create = pcre2_jit_stack_create_16;
-    static constexpr auto context_create = pcre2_match_context_create_16;
-    static constexpr auto stack_assign = pcre2_jit_stack_assign_16;
-    static constexpr auto substitute = pcre2_substitute_16;
-    static constexpr auto error_message = pcre2_get_error_message_16;
-    static constexpr auto context_free = pcre2_match_context_free_16;
-    static constexpr auto stack_free = pcre2_jit_stack_free_16;
-    static constexpr auto code_free = pcre2_code_free_16;
-};
+// The API of one code unit width W, whose names end in _W.
+#define PCRE2_PEER_API(UNIT, W, OPTIONS)                                           \
+    template <> struct Api<UNIT> {                                                 \
+        using Code = pcre2_code_##W;                                               \
+        using Stack = pcre2_jit_stack_##W;                                         \
+        using Context = pcre2_match_context_##W;                                   \
+        using Sptr = PCRE2_SPTR##W;                                                \
+        using Uchar = PCRE2_UCHAR##W;                                              \
+        static constexpr std::uint32_t compile_options = OPTIONS;                  \
+        static constexpr auto compile = pcre2_compile_##W;                         \
+        static constexpr auto jit_compile = pcre2_jit_compile_##W;                 \
+        static constexpr auto stack_create = pcre2_jit_stack_create_##W;           \
+        static constexpr auto context_create = pcre2_match_context_create_##W;     \
+        static constexpr auto stack_assign = pcre2_jit_stack_assign_##W;           \
+        static constexpr auto substitute = pcre2_substitute_##W;                   \
+        static constexpr auto error_message = pcre2_get_error_message_##W;         \
+        static constexpr auto context_free = pcre2_match_context_free_##W;         \
+        static constexpr auto stack_free = pcre2_jit_stack_free_##W;               \
+        static constexpr auto code_free = pcre2_code_free_##W;                     \
+    };
 
-template <> struct Api<char> {
-    using Code = pcre2_code_8;
-    using Stack = pcre2_jit_stack_8;
-    using Context = pcre2_match_context_8;
-    using Sptr = PCRE2_SPTR8;
-    using Uchar = PCRE2_UCHAR8;
-    static constexpr std::uint32_t compile_options = PCRE2_UTF;
-    static constexpr auto compile = pcre2_compile_8;
-    static constexpr auto jit_compile = pcre2_jit_compile_8;
-    static constexpr auto stack_create = pcre2_jit_stack_create_8;
-    static constexpr auto context_create = pcre2_match_context_create_8;
-    static constexpr auto stack_assign = pcre2_jit_stack_assign_8;
-    static constexpr auto substitute = pcre2_substitute_8;
-    static constexpr auto error_message = pcre2_get_error_message_8;
-    static constexpr auto context_free = pcre2_match_context_free_8;
-    static constexpr auto stack_free = pcre2_jit_stack_free_8;
-    static constexpr auto code_free = pcre2_code_free_8;
-};
+// 16-bit code units, no UTF mode: the classes hold single code units.
+PCRE2_PEER_API(char16_t, 16, 0)
+// UTF-8, in UTF mode.
+PCRE2_PEER_API(char, 8, PCRE2_UTF)
+
+#undef PCRE2_PEER_API
 
 // The patterns are ASCII; each code unit widens to one of the text's.
 template <typename Unit> std::basic_string<Unit> in_units(const std::string& ascii)
