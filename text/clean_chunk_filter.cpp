@@ -176,20 +176,20 @@ void ChunkFilter::run_batch(Job job)
     batch_parts_ = 0;
 }
 
-void ChunkFilter::filter(std::string_view chunk, std::vector<std::string_view>& pieces)
+std::span<const std::vector<std::string_view>> ChunkFilter::filter(std::string_view chunk)
 {
     parts_.clear();
     if (worth_sharing(chunk))
         cut_parts(chunk);
+    if (results_.size() < std::max<std::size_t>(parts_.size(), 1))
+        results_.resize(std::max<std::size_t>(parts_.size(), 1));
     if (parts_.size() <= 1) {
-        hangul::collapse_korean_repeats_utf8(chunk, min_repeats_, pieces);
-        return;
+        results_[0].clear();
+        hangul::collapse_korean_repeats_utf8(chunk, min_repeats_, results_[0]);
+        return {results_.data(), 1};
     }
-    if (results_.size() < parts_.size())
-        results_.resize(parts_.size());
     run_batch(Job::filter);
-    for (std::size_t i = 0; i < parts_.size(); ++i)
-        pieces.insert(pieces.end(), results_[i].begin(), results_[i].end());
+    return {results_.data(), parts_.size()};
 }
 
 std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -32,9 +33,13 @@ public:
     ChunkFilter(const ChunkFilter&) = delete;
     ChunkFilter& operator=(const ChunkFilter&) = delete;
 
-    // Filters `chunk`, valid UTF-8, and appends to `pieces` the spans whose
-    // concatenation is its result (spans of `chunk`).
-    void filter(std::string_view chunk, std::vector<std::string_view>& pieces);
+    // Filters `chunk`, valid UTF-8. Its result is the concatenation of the
+    // pieces (spans of `chunk`) of each part's list in turn; the lists stay
+    // valid until the next call. They are handed back as the parts left
+    // them: gathering 26,700 pieces of 10 MB of transcript-like Korean into
+    // one list took 0.8 to 1.2 ms of a 7 ms process here, in the growing
+    // list's page faults and copies.
+    std::span<const std::vector<std::string_view>> filter(std::string_view chunk);
 
     // Whether `bytes` is valid UTF-8 (clean_utf8_check.h); when it is not,
     // the offset of its first bad sequence. Text that filter() would share

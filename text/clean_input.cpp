@@ -74,11 +74,11 @@ bool InputCleaner::filter_chunk(std::string_view chunk)
 {
     // The pieces are spans of the chunk: they are written before the chunk's
     // window is unmapped or its buffer reused.
-    pieces_.clear();
-    filter_.filter(chunk, pieces_);
-    for (const std::string_view piece : pieces_) {
-        if (!out_.add(piece))
-            return false;
+    for (const std::vector<std::string_view>& pieces : filter_.filter(chunk)) {
+        for (const std::string_view piece : pieces) {
+            if (!out_.add(piece))
+                return false;
+        }
     }
     return out_.flush();
 }

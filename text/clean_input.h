@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace clean {
 
@@ -82,7 +81,6 @@ private:
     ChunkFilter filter_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
-    std::vector<std::string_view> pieces_;
 };
 
 } // namespace clean

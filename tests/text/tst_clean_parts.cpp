@@ -273,12 +273,12 @@ void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
                 std::string got;
                 for (const std::string_view chunk : {std::string_view(text).substr(0, half),
                                                      std::string_view(text).substr(half)}) {
-                    std::vector<std::string_view> pieces;
-                    filter.filter(chunk, pieces);
-                    for (const std::string_view piece : pieces) {
-                        QVERIFY(piece.data() >= chunk.data() &&
-                                piece.data() + piece.size() <= chunk.data() + chunk.size());
-                        got += piece;
+                    for (const std::vector<std::string_view>& pieces : filter.filter(chunk)) {
+                        for (const std::string_view piece : pieces) {
+                            QVERIFY(piece.data() >= chunk.data() &&
+                                    piece.data() + piece.size() <= chunk.data() + chunk.size());
+                            got += piece;
+                        }
                     }
                 }
                 if (got != expected)
