@@ -168,7 +168,7 @@ using Wide = unsigned __int128;
 
 // Bytes classified from the block's start: the block and what its positions
 // look at ahead (26 bytes at most, see utf8_block); the hashing reads two
-// bytes beyond them.
+// bytes beyond them, and the byte before the block.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
 constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 
@@ -199,8 +199,12 @@ struct Utf8Masks {
     Wide leads = 0;
     Wide ascii_spaces = 0;
     Wide spaces = 0;
-    // The syllable led by the byte recurs at a compared distance (by hash).
+    // The syllable led by the byte recurs (by hash) one syllable on, or at
+    // the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
+    // It recurs 3a bytes on, for a = 2, 3 and 4: a second occurrence of a
+    // unit of a syllables, once the rest holds 2a.
+    std::uint64_t equal_after[3] = {};
 };
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
@@ -212,7 +216,8 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
     return nonzero & reinterpret_cast<const U8&>(lead);
 }
 
-// Needs x + UTF8_READ <= size; stops early where the block holds no lead.
+// Needs x > 0 and x + UTF8_READ <= size; stops early where the block holds
+// no lead.
 //
 // Each lead byte gets a one-byte hash of its three bytes, never 0, and every
 // other byte 0, so that equal syllables have equal hashes and a lead never
@@ -222,11 +227,22 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
 // it needs lies outside the compared distances (see utf8_flags). The lead
 // bytes EA to ED stand for syllables, which flags more rather than less:
 // every flag of the exact rule is among these.
+//
+// Each distance is compared only where it can hold a second occurrence: 3r
+// + 1 with the hashes of leads right after a byte up to 0x20 (a stretch's
+// start after one ASCII whitespace byte), and 3a for a >= 2 where the rest
+// holds 2a syllables (utf8_flags). Compared everywhere, the distances met
+// other syllables of the text and collided: on 2,000,000 code units of
+// transcript-like Korean the vector code flagged 118,000 positions instead
+// of 53,000, the literal strategy started at 41,600 of them instead of
+// 25,100, and the filter took 5.5 ms instead of 5.05 ms, best of 200 runs
+// here (the vector code itself took 1.85 ms and 1.98 ms).
 inline Utf8Masks utf8_masks(const unsigned char* s, std::size_t x)
 {
     const unsigned char* at = s + x;
     Utf8Masks masks;
     alignas(16) std::uint8_t hashes[UTF8_CLASSIFIED];
+    alignas(16) std::uint8_t start_hashes[UTF8_CLASSIFIED];
     for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 16) {
         const U8 b0 = load<U8>(at + g);
         const M8 lead = lanes::syllable_lead_bytes(b0);
@@ -236,13 +252,19 @@ inline Utf8Masks utf8_masks(const unsigned char* s, std::size_t x)
         masks.spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
         const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
         std::memcpy(hashes + g, &kept, sizeof kept);
+        const U8 after_space = kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
+        std::memcpy(start_hashes + g, &after_space, sizeof after_space);
     }
     if (static_cast<std::uint64_t>(masks.leads) == 0)
         return masks;
     for (std::size_t g = 0; g < BLOCK; g += 16) {
-        const std::uint8_t* h = hashes + g;
-        const M8 same = same_hash_at<3, 6, 9, 12, 4, 7, 10, 13, 16, 19, 22, 25>(h, load<U8>(h));
+        const U8 here = load<U8>(hashes + g);
+        const M8 same = same_hash_at<3>(hashes + g, here) |
+                        same_hash_at<4, 7, 10, 13, 16, 19, 22, 25>(start_hashes + g, here);
         masks.equal |= std::uint64_t{bits(same)} << g;
+        masks.equal_after[0] |= std::uint64_t{bits(same_hash_at<6>(hashes + g, here))} << g;
+        masks.equal_after[1] |= std::uint64_t{bits(same_hash_at<9>(hashes + g, here))} << g;
+        masks.equal_after[2] |= std::uint64_t{bits(same_hash_at<12>(hashes + g, here))} << g;
     }
     return masks;
 }
@@ -283,6 +305,7 @@ HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std:
     const unsigned char* at = s + x;
     Utf8Masks masks;
     alignas(32) std::uint8_t hashes[UTF8_CLASSIFIED];
+    alignas(32) std::uint8_t start_hashes[UTF8_CLASSIFIED];
     for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 32) {
         const wide_lanes::U8 b0 = load(at + g);
         const wide_lanes::M8 lead = wide_lanes::syllable_lead_bytes(b0);
@@ -292,14 +315,22 @@ HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std:
         masks.spaces |= Wide{bits(ascii | wide_loose_space_leads(b0))} << g;
         const wide_lanes::U8 kept = wide_kept_hash(b0, load(at + g + 1), load(at + g + 2), lead);
         std::memcpy(hashes + g, &kept, sizeof kept);
+        const wide_lanes::U8 after_space =
+            kept & reinterpret_cast<wide_lanes::U8>(wide_loose_ascii_spaces(load(at + g - 1)));
+        std::memcpy(start_hashes + g, &after_space, sizeof after_space);
     }
     if (static_cast<std::uint64_t>(masks.leads) == 0)
         return masks;
     for (std::size_t g = 0; g < BLOCK; g += 32) {
         const std::uint8_t* h = hashes + g;
+        const wide_lanes::U8 here = load(h);
         const wide_lanes::M8 same =
-            wide_same_hash_at<3, 6, 9, 12, 4, 7, 10, 13, 16, 19, 22, 25>(h, load(h));
+            wide_same_hash_at<3>(h, here) |
+            wide_same_hash_at<4, 7, 10, 13, 16, 19, 22, 25>(start_hashes + g, here);
         masks.equal |= std::uint64_t{bits(same)} << g;
+        masks.equal_after[0] |= std::uint64_t{bits(wide_same_hash_at<6>(h, here))} << g;
+        masks.equal_after[1] |= std::uint64_t{bits(wide_same_hash_at<9>(h, here))} << g;
+        masks.equal_after[2] |= std::uint64_t{bits(wide_same_hash_at<12>(h, here))} << g;
     }
     return masks;
 }
@@ -312,10 +343,16 @@ HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std:
 // follows.
 inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
-    // Nine leads three bytes apart from p on.
+    // Rests of 2, 4, 6, 8 and 9 syllables or more: leads three bytes apart
+    // from p on.
     const Wide two = m.leads & (m.leads >> 3);
     const Wide four = two & (two >> 6);
-    const Wide long_rest = four & (four >> 12) & (m.leads >> 24);
+    const Wide six = four & (two >> 12);
+    const Wide eight = four & (four >> 12);
+    const Wide long_rest = eight & (m.leads >> 24);
+    const std::uint64_t equal = m.equal | (m.equal_after[0] & static_cast<std::uint64_t>(four)) |
+                                (m.equal_after[1] & static_cast<std::uint64_t>(six)) |
+                                (m.equal_after[2] & static_cast<std::uint64_t>(eight));
     // Stretch ends (the byte after a syllable, not a lead) where whitespace
     // starts that is not one ASCII byte before a lead, and the positions with
     // one 1 to 24 bytes ahead, by doubling.
@@ -328,7 +365,7 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     const Wide e16 = e8 | (e8 >> 8);
     const Wide near_untested = e16 | (e8 >> 16);
     return static_cast<std::uint64_t>(m.leads) &
-           (m.equal | static_cast<std::uint64_t>(long_rest | near_untested));
+           (equal | static_cast<std::uint64_t>(long_rest | near_untested));
 }
 
 // Needs x + UTF8_READ <= size.
@@ -351,7 +388,7 @@ HANGUL_WIDE_TARGET std::uint64_t utf8_block_wide(const unsigned char* s, std::si
 // The exact rule is compiled once per encoding (encoded_views.h). next()
 // asks it about every vector flag it hands on: on 2,000,000 code units of
 // transcript-like Korean the vector code flags 99,000 positions in UTF-16
-// and 118,000 in UTF-8, of which the rule keeps 43,000.
+// and 53,000 in UTF-8, of which the rule keeps 43,000.
 
 // The rule at p, a syllable: a second occurrence of some unit from p, of
 // shortest_unit syllables or more, must start back to back, inside the rest
@@ -413,7 +450,7 @@ std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lane
 {
     const std::size_t n = text_.size();
     if (text_.is_utf8()) {
-        if (x + UTF8_READ <= n) {
+        if (x > 0 && x + UTF8_READ <= n) {
 #if defined(HANGUL_WIDE_LANES)
             if (wide_ && lanes == Lanes::widest)
                 return utf8_block_wide(text_.utf8_data(), x);
