@@ -19,6 +19,9 @@ constexpr bool is_syllable(char16_t c)
 // (U+200B, U+2060, U+FEFF) and U+180E are not in the class.
 constexpr bool is_separator_space(char16_t c)
 {
+    // Syllables and most other text lie above the class: one comparison.
+    if (c > 0x3000)
+        return false;
     if (c <= 0x20)
         return (c >= 0x09 && c <= 0x0D) || c >= 0x1C;
     if (c < 0x85)
