@@ -63,13 +63,12 @@
 // stretch with a first-pass flag (what the second pass needs of a position
 // is a part of what the first pass's flags test; a first pass that cannot
 // match at all flags by the second pass's rules). A stretch of the result
-// known to be too short for a second-pass match needs none. The second pass
-// runs right behind the
-// first: it takes each seeded stretch of the first pass's result once the
-// first pass is past it, in place when no cut touches it, else assembled
-// from the spans of the input around the cuts; it scans it with its own
-// rules and maps its cuts back to input offsets. The result is the input
-// minus both passes' cuts: neither pass writes the text out.
+// known to hold no back-to-back repeat needs none. The second pass runs
+// right behind the first: it takes each seeded stretch of the first pass's
+// result once the first pass is past it, in place when no cut touches it,
+// else assembled from the spans of the input around the cuts; it scans it
+// with its own rules and maps its cuts back to input offsets. The result is
+// the input minus both passes' cuts: neither pass writes the text out.
 //
 // Encodings
 // ---------
@@ -190,11 +189,12 @@ constexpr std::size_t NOT_KNOWN = SIZE_MAX;
 // on 2,000,000 code units of transcript-like Korean as UTF-8 the filter took
 // 4.47 ms with this look first and 4.61 ms without, best of 8 runs of 40
 // here (in UTF-16, 1.85 and 1.88 ms).
+constexpr std::size_t REPEAT_LOOKED_AT = 16;
+
 bool may_repeat_back_to_back(std::u16string_view codes, std::size_t shortest)
 {
-    constexpr std::size_t LOOKED_AT = 16;
     const std::size_t length = codes.size();
-    if (length > LOOKED_AT)
+    if (length > REPEAT_LOOKED_AT)
         return true;
     for (std::size_t q = 0; q + 2 * shortest <= length; ++q) {
         for (std::size_t d = shortest; q + 2 * d <= length; ++d) {
@@ -203,6 +203,20 @@ bool may_repeat_back_to_back(std::u16string_view codes, std::size_t shortest)
         }
     }
     return false;
+}
+
+// The same for the syllables [begin, end) of the text.
+bool may_repeat_back_to_back(const EncodedText& text, std::size_t begin, std::size_t end,
+                             std::size_t shortest)
+{
+    const std::size_t width = text.syllable_width();
+    const std::size_t length = (end - begin) / width;
+    if (length > REPEAT_LOOKED_AT)
+        return true;
+    char16_t codes[REPEAT_LOOKED_AT];
+    for (std::size_t i = 0; i < length; ++i)
+        codes[i] = text.code_at(begin + i * width);
+    return may_repeat_back_to_back(std::u16string_view(codes, length), shortest);
 }
 
 // Applies the strategies' answers on one stretch and records the cuts.
@@ -479,25 +493,30 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         // they know of it. Elsewhere a short rest is answered literally.
         const bool in_window = window.slide_to(b);
         // The stretch of the result that holds this one needs no seed when
-        // it is known to be too short for the second pass: when it ends where
+        // it is known to hold nothing for the second pass: when it ends where
         // this start's stretch or match does (a later cut begins after a
-        // later start's unit, so it cannot join on). An earlier cut that
-        // reaches into this stretch came from a match that ended inside it,
-        // whose start was given a seed for the whole of it. Most matches of
+        // later start's unit, so it cannot join on), and no syllable in it
+        // recurs where a back-to-back repeat would need it (which a stretch
+        // too short for one passes at once). An earlier cut that reaches
+        // into this stretch came from a match that ended inside it, whose
+        // start was given a seed for the whole of it. Most matches of
         // transcript-like Korean leave such a stretch: on 2,000,000 code
-        // units the filter took 2.2 ms so and 2.3 ms with every seed, best
-        // of 40 runs here.
-        const auto known_short = [&](std::size_t stretch_end, const Answer& answer) {
+        // units the second pass got 1,900 seeds so and 5,200 when only a
+        // stretch too short for a match was passed, and the filter took
+        // 2.37 and 2.47 ms, best of 1,600 calls interleaved in one process
+        // here (2.2 ms against 2.3 ms with every seed, best of 40 runs, when
+        // that test was made).
+        const auto needs_no_seed = [&](std::size_t stretch_end, const Answer& answer) {
             const std::size_t kept_end =
                 answer.unit == 0 ? stretch_end : c + answer.unit * width;
             return (answer.unit == 0 || !text.syllable_at(answer.end)) &&
-                   (kept_end - b) / width < second->rules().least_syllables();
+                   !may_repeat_back_to_back(text, b, kept_end, second->rules().shortest_unit);
         };
         if (!in_window && literal_first) {
             if (const std::optional<LiteralAnswer> literal = literal_answer(text, c, rules)) {
                 const Answer& answer = literal->answer;
                 if (second && literal->repeated && b != seeded &&
-                    !known_short(literal->stretch_end, answer)) {
+                    !needs_no_seed(literal->stretch_end, answer)) {
                     second->add({c, b, literal->stretch_end});
                     seeded = b;
                 }
