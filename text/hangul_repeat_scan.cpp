@@ -181,42 +181,42 @@ private:
 
 constexpr std::size_t NOT_KNOWN = SIZE_MAX;
 
-// Whether a short stretch may hold a back-to-back repeat of a unit of
-// `shortest` syllables or more: some syllable equals the one d after it,
-// d >= shortest, with both occurrences inside (2d fitting in what is left).
-// Longer stretches are taken to. The second pass meets mostly short
-// stretches with nothing of the kind, and a scan set up for each cost more:
-// on 2,000,000 code units of transcript-like Korean as UTF-8 the filter took
-// 4.47 ms with this look first and 4.61 ms without, best of 8 runs of 40
-// here (in UTF-16, 1.85 and 1.88 ms).
-constexpr std::size_t REPEAT_LOOKED_AT = 16;
-
-bool may_repeat_back_to_back(std::u16string_view codes, std::size_t shortest)
+// Whether a short stretch of `length` syllables, syllable i being code(i),
+// may hold a back-to-back repeat of a unit of `shortest` syllables or more:
+// some syllable equals the one d after it, d >= shortest, with both
+// occurrences inside (2d fitting in what is left). Longer stretches are
+// taken to. The second pass meets mostly short stretches with nothing of the
+// kind, and a scan set up for each cost more: on 2,000,000 code units of
+// transcript-like Korean as UTF-8 the filter took 4.47 ms with this look
+// first and 4.61 ms without, best of 8 runs of 40 here (in UTF-16, 1.85 and
+// 1.88 ms).
+template <typename Code>
+bool may_repeat_back_to_back(std::size_t length, std::size_t shortest, Code code)
 {
-    const std::size_t length = codes.size();
-    if (length > REPEAT_LOOKED_AT)
+    constexpr std::size_t LOOKED_AT = 16;
+    if (length > LOOKED_AT)
         return true;
     for (std::size_t q = 0; q + 2 * shortest <= length; ++q) {
         for (std::size_t d = shortest; q + 2 * d <= length; ++d) {
-            if (codes[q] == codes[q + d])
+            if (code(q) == code(q + d))
                 return true;
         }
     }
     return false;
 }
 
-// The same for the syllables [begin, end) of the text.
-bool may_repeat_back_to_back(const EncodedText& text, std::size_t begin, std::size_t end,
+bool may_repeat_back_to_back(std::u16string_view codes, std::size_t shortest)
+{
+    return may_repeat_back_to_back(codes.size(), shortest, [&](std::size_t i) { return codes[i]; });
+}
+
+// The `length` syllables of the text from `begin` on, read in place.
+bool may_repeat_back_to_back(const EncodedText& text, std::size_t begin, std::size_t length,
                              std::size_t shortest)
 {
     const std::size_t width = text.syllable_width();
-    const std::size_t length = (end - begin) / width;
-    if (length > REPEAT_LOOKED_AT)
-        return true;
-    char16_t codes[REPEAT_LOOKED_AT];
-    for (std::size_t i = 0; i < length; ++i)
-        codes[i] = text.code_at(begin + i * width);
-    return may_repeat_back_to_back(std::u16string_view(codes, length), shortest);
+    return may_repeat_back_to_back(length, shortest,
+                                   [&](std::size_t i) { return text.code_at(begin + i * width); });
 }
 
 // Applies the strategies' answers on one stretch and records the cuts.
@@ -477,9 +477,13 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         const std::size_t c = literal_first ? candidates.next_unchecked(p) : candidates.next(p);
         if (c >= n)
             break;
+        // The stretch's start, `before` syllables back.
         std::size_t b = c;
-        while (text.syllable_before(b))
+        std::size_t before = 0;
+        while (text.syllable_before(b)) {
             b -= width;
+            ++before;
+        }
         if (no_match) {
             p = text.find_non_syllable(c);
             if (second) {
@@ -505,18 +509,22 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         // stretch too short for a match was passed, and the filter took
         // 2.37 and 2.47 ms, best of 1,600 calls interleaved in one process
         // here (2.2 ms against 2.3 ms with every seed, best of 40 runs, when
-        // that test was made).
-        const auto needs_no_seed = [&](std::size_t stretch_end, const Answer& answer) {
-            const std::size_t kept_end =
-                answer.unit == 0 ? stretch_end : c + answer.unit * width;
+        // that test was made). The stretch's length is counted on the way
+        // back to its start and taken from the literal strategy's rest, and
+        // its syllables are compared in place: the filter took 2.60 ms so
+        // and 2.68 ms through a division and a decoded copy, best of 800
+        // calls interleaved in one process here.
+        const auto needs_no_seed = [&](const LiteralAnswer& literal) {
+            const Answer& answer = literal.answer;
+            const std::size_t kept = before + (answer.unit == 0 ? literal.rest : answer.unit);
             return (answer.unit == 0 || !text.syllable_at(answer.end)) &&
-                   !may_repeat_back_to_back(text, b, kept_end, second->rules().shortest_unit);
+                   !may_repeat_back_to_back(text, b, kept, second->rules().shortest_unit);
         };
         if (!in_window && literal_first) {
             if (const std::optional<LiteralAnswer> literal = literal_answer(text, c, rules)) {
                 const Answer& answer = literal->answer;
                 if (second && literal->repeated && b != seeded &&
-                    !needs_no_seed(literal->stretch_end, answer)) {
+                    !needs_no_seed(*literal)) {
                     second->add({c, b, literal->stretch_end});
                     seeded = b;
                 }

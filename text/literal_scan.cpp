@@ -43,13 +43,13 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     // Vector flags in UTF-8 may stand on a byte that only looks like a
     // syllable's lead.
     if (!text.syllable_at(p))
-        return LiteralAnswer{{}, p, false};
+        return LiteralAnswer{{}, p, 0, false};
     std::size_t rest = 1;
     while (text.syllable_at(p + rest * width)) {
         if (++rest > LITERAL_REST_LIMIT)
             return std::nullopt;
     }
-    LiteralAnswer literal{{}, p + rest * width, false};
+    LiteralAnswer literal{{}, p + rest * width, rest, false};
     // Below the whole rest, a unit's second occurrence must fit in the rest
     // back to back: units longer than half of it cannot count two.
     for (std::size_t k = rest; k >= rules.shortest_unit && k > 0;

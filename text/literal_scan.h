@@ -17,8 +17,9 @@ namespace hangul {
 
 struct LiteralAnswer {
     Answer answer;
-    // The end of p's stretch.
+    // The end of p's stretch, and the syllables from p to there.
     std::size_t stretch_end;
+    std::size_t rest;
     // Some unit counted two occurrences or more: the exact candidate rule
     // holds at p (the converse need not hold).
     bool repeated;
