@@ -124,15 +124,15 @@ HANGUL_WIDE_TARGET inline Utf16Masks utf16_masks_wide(const char16_t* s, std::si
 }
 #endif
 
-// The flags from the masks, x > 0: a syllable whose code unit recurs, or
-// whose range reaches beyond the compared distances.
-inline std::uint64_t utf16_flags(const char16_t* s, std::size_t x, const Utf16Masks& m)
+// The flags from the masks: a syllable whose code unit recurs, or whose
+// range reaches beyond the compared distances.
+inline std::uint64_t utf16_flags(const Utf16Masks& m)
 {
     using Wide = unsigned __int128;
     // Ends of ranges: a code unit of neither class, or a syllable after
-    // whitespace.
-    const std::uint64_t before = is_separator_space(s[x - 1]) ? 1 : 0;
-    const std::uint64_t after_space = (m.spaces << 1) | before;
+    // whitespace. Positions look for ends from one unit ahead on, so
+    // whether the block's first unit is one does not matter.
+    const std::uint64_t after_space = m.spaces << 1;
     const std::uint64_t after_space_ahead = (m.spaces_ahead << 1) | (m.spaces >> 63);
     const std::uint64_t ends = ~(m.syllables | m.spaces) | (m.syllables & after_space);
     const std::uint64_t ends_ahead =
@@ -147,18 +147,18 @@ inline std::uint64_t utf16_flags(const char16_t* s, std::size_t x, const Utf16Ma
     return m.syllables & (m.equal | ~ended);
 }
 
-// Needs x > 0 and x + 64 + UTF16_AHEAD + UTF16_DISTANCE <= size.
+// Needs x + 64 + UTF16_AHEAD + UTF16_DISTANCE <= size.
 std::uint64_t utf16_block(const char16_t* s, std::size_t x)
 {
     const Utf16Masks masks = utf16_masks(s, x);
-    return masks.syllables == 0 ? 0 : utf16_flags(s, x, masks);
+    return masks.syllables == 0 ? 0 : utf16_flags(masks);
 }
 
 #if defined(HANGUL_WIDE_LANES)
 HANGUL_WIDE_TARGET std::uint64_t utf16_block_wide(const char16_t* s, std::size_t x)
 {
     const Utf16Masks masks = utf16_masks_wide(s, x);
-    return masks.syllables == 0 ? 0 : utf16_flags(s, x, masks);
+    return masks.syllables == 0 ? 0 : utf16_flags(masks);
 }
 #endif
 
@@ -457,7 +457,7 @@ std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lane
 #endif
             return utf8_block(text_.utf8_data(), x);
         }
-    } else if (x > 0 && x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
+    } else if (x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
 #if defined(HANGUL_WIDE_LANES)
         if (wide_ && lanes == Lanes::widest)
             return utf16_block_wide(text_.utf16_data(), x);
