@@ -148,7 +148,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         const std::string_view checked =
             window.substr(0, at_end ? window.size() : completable_prefix_length(window));
         if (const auto bad = filter_.first_invalid_utf8(checked))
-            return {InputStatus::invalid_utf8, 0, static_cast<std::size_t>(position - start) + *bad};
+            return {InputStatus::invalid_utf8, 0,
+                    static_cast<std::size_t>(position - start) + *bad};
         position += static_cast<long long>(checked.size());
     }
 

@@ -101,9 +101,9 @@ HANGUL_WIDE_TARGET inline Utf16Masks utf16_masks_wide(const char16_t* s, std::si
     using wide_lanes::syllable_units;
     Utf16Masks masks;
     for (std::size_t g = 0; g < BLOCK; g += 32)
-        masks.syllables |=
-            std::uint64_t{bits(syllable_units(load(s + x + g)), syllable_units(load(s + x + g + 16)))}
-            << g;
+        masks.syllables |= std::uint64_t{bits(syllable_units(load(s + x + g)),
+                                              syllable_units(load(s + x + g + 16)))}
+                           << g;
     if (masks.syllables == 0)
         return masks;
     for (std::size_t g = 0; g < BLOCK; g += 32) {
@@ -252,7 +252,8 @@ inline Utf8Masks utf8_masks(const unsigned char* s, std::size_t x)
         masks.spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
         const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
         std::memcpy(hashes + g, &kept, sizeof kept);
-        const U8 after_space = kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
+        const U8 after_space =
+            kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
         std::memcpy(start_hashes + g, &after_space, sizeof after_space);
     }
     if (static_cast<std::uint64_t>(masks.leads) == 0)
@@ -431,10 +432,8 @@ bool RepeatCandidates::flagged(std::size_t p) const
     if (!text_.syllable_at(p))
         return false;
     if (text_.is_utf8())
-        return exact_flag(Utf8View(text_), p, spaced_,
-                          shortest_unit_);
-    return exact_flag(Utf16View(text_), p, spaced_,
-                      shortest_unit_);
+        return exact_flag(Utf8View(text_), p, spaced_, shortest_unit_);
+    return exact_flag(Utf16View(text_), p, spaced_, shortest_unit_);
 }
 
 std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const

@@ -307,8 +307,8 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
             for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
                 const std::string& spoiler = spoilers[at % spoilers.size()];
                 const std::size_t tail = valid.size() - 5;
-                const std::string bytes = valid.substr(0, at) + spoiler + valid.substr(at, tail - at) +
-                                          "\x80" + valid.substr(tail);
+                const std::string bytes = valid.substr(0, at) + spoiler +
+                                          valid.substr(at, tail - at) + "\x80" + valid.substr(tail);
                 const std::optional<std::size_t> expected = clean::first_invalid_utf8_offset(bytes);
                 QVERIFY(expected.has_value());
                 if (filter.first_invalid_utf8(bytes) != expected)
