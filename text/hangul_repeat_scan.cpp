@@ -24,7 +24,7 @@
 // ----------
 // Each position is answered by one of three strategies, each in its own
 // file, each answering "which unit wins here, and where does its match end":
-// - the literal strategy (literal_scan.h) counts occurrences as the rules
+// - the literal strategy (literal_scan.cpp) counts occurrences as the rules
 //   are written, on the text itself, with nothing decoded or found ahead.
 //   The first pass asks it first at a flagged position whose rest is at most
 //   LITERAL_REST_LIMIT syllables, unless the window of stretches (below)

@@ -1,0 +1,88 @@
+// The literal strategy. From the longest candidate unit down, occurrences
+// are counted by the rule itself: pass over the whitespace after the last
+// one (when the pass allows it), compare the unit's code units with what
+// follows, and go on while they are equal. Code units equal to a unit's are
+// that unit's syllables in either encoding, since every comparison starts
+// on a code point's first unit.
+//
+// Bounds: the rest is at most LITERAL_REST_LIMIT syllables, and a count
+// below the minimum stops at LITERAL_COUNT_LIMIT, so a start that finds no
+// match costs a few hundred code-unit comparisons at most, besides passing
+// over the whitespace after its stretch as the exact rule does. A count that has
+// reached the minimum goes on unbounded: that is the match, and the scan
+// goes on after it, so its length is paid once.
+#include "literal_scan.h"
+
+#include "encoded_views.h"
+
+namespace hangul {
+
+namespace {
+
+// The `length` code units at `unit` equal those at `at`, which lie in the
+// text. A unit is a few code units long, which a loop compares in less
+// time than a call to memcmp.
+template <typename Unit>
+inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size_t at,
+                       std::size_t length)
+{
+    if (at + length > n)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (s[unit + i] != s[at + i])
+            return false;
+    }
+    return true;
+}
+
+template <typename View>
+std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
+                                               const PassRules& rules)
+{
+    constexpr std::size_t width = View::width;
+    // Vector flags in UTF-8 may stand on a byte that only looks like a
+    // syllable's lead.
+    if (!text.syllable_at(p))
+        return LiteralAnswer{{}, p, 0, false};
+    std::size_t rest = 1;
+    while (text.syllable_at(p + rest * width)) {
+        if (++rest > LITERAL_REST_LIMIT)
+            return std::nullopt;
+    }
+    LiteralAnswer literal{{}, p + rest * width, rest, false};
+    // Below the whole rest, a unit's second occurrence must fit in the rest
+    // back to back: units longer than half of it cannot count two.
+    for (std::size_t k = rest; k >= rules.shortest_unit && k > 0;
+         k = k == rest ? rest / 2 : k - 1) {
+        const std::size_t length = k * width;
+        std::uint64_t count = 1;
+        std::size_t e = p + length;
+        for (;;) {
+            const std::size_t w = rules.whitespace_between ? text.skip_whitespace(e) : e;
+            if (!same_units(text.s, text.n, p, w, length))
+                break;
+            e = w + length;
+            if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
+                return std::nullopt;
+        }
+        if (count >= rules.min_count) {
+            literal.answer = {k, e};
+            literal.repeated = true;
+            return literal;
+        }
+        literal.repeated = literal.repeated || count >= 2;
+    }
+    return literal;
+}
+
+} // namespace
+
+std::optional<LiteralAnswer> literal_answer(const EncodedText& text, std::size_t p,
+                                            const PassRules& rules)
+{
+    if (text.is_utf8())
+        return literal_answer_in(Utf8View(text), p, rules);
+    return literal_answer_in(Utf16View(text), p, rules);
+}
+
+} // namespace hangul
