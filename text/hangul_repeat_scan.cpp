@@ -503,17 +503,15 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         // recurs where a back-to-back repeat would need it (which a stretch
         // too short for one passes at once). An earlier cut that reaches
         // into this stretch came from a match that ended inside it, whose
-        // start was given a seed for the whole of it. Most matches of
+        // start was given a seed for the whole of it. Most starts of
         // transcript-like Korean leave such a stretch: on 2,000,000 code
-        // units the second pass got 1,900 seeds so and 5,200 when only a
-        // stretch too short for a match was passed, and the filter took
-        // 2.37 and 2.47 ms, best of 1,600 calls interleaved in one process
-        // here (2.2 ms against 2.3 ms with every seed, best of 40 runs, when
-        // that test was made). The stretch's length is counted on the way
-        // back to its start and taken from the literal strategy's rest, and
-        // its syllables are compared in place: the filter took 2.60 ms so
-        // and 2.68 ms through a division and a decoded copy, best of 800
-        // calls interleaved in one process here.
+        // units the second pass got 1,900 seeds so and 5,200 when only
+        // stretches too short for a match were passed, and the filter took
+        // 2.37 ms against 2.47 ms, best of 1,600 calls interleaved in one
+        // process here. The stretch's length is counted on the way back to
+        // its start and taken from the literal strategy's rest, and its
+        // syllables are compared in place: 2.60 ms against 2.68 ms through a
+        // division and a decoded copy, best of 800 such calls.
         const auto needs_no_seed = [&](const LiteralAnswer& literal) {
             const Answer& answer = literal.answer;
             const std::size_t kept = before + (answer.unit == 0 ? literal.rest : answer.unit);
