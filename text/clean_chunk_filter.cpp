@@ -181,15 +181,17 @@ std::span<const std::vector<std::string_view>> ChunkFilter::filter(std::string_v
     parts_.clear();
     if (worth_sharing(chunk))
         cut_parts(chunk);
-    if (results_.size() < std::max<std::size_t>(parts_.size(), 1))
-        results_.resize(std::max<std::size_t>(parts_.size(), 1));
-    if (parts_.size() <= 1) {
+    // One list for a chunk filtered whole, one per part otherwise.
+    const std::size_t lists = std::max<std::size_t>(parts_.size(), 1);
+    if (results_.size() < lists)
+        results_.resize(lists);
+    if (lists == 1) {
         results_[0].clear();
         hangul::collapse_korean_repeats_utf8(chunk, min_repeats_, results_[0]);
         return {results_.data(), 1};
     }
     run_batch(Job::filter);
-    return {results_.data(), parts_.size()};
+    return {results_.data(), lists};
 }
 
 std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)

@@ -565,6 +565,17 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         second->flush(n);
 }
 
+// The spans that `cuts` keep of a text of `size` code units, gathered in
+// `kept`; false, with `kept` empty, when nothing is cut.
+bool gather_kept(std::size_t size, const FilterCuts& cuts, std::vector<TextSpan>& kept)
+{
+    kept.clear();
+    if (cuts.empty())
+        return false;
+    for_each_kept(size, cuts, [&](TextSpan span) { kept.push_back(span); });
+    return true;
+}
+
 } // namespace
 
 bool filter_cuts(const EncodedText& text, int min_repeats, FilterCuts& cuts,
@@ -584,25 +595,18 @@ bool filter_cuts(const EncodedText& text, int min_repeats, FilterCuts& cuts,
 bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,
                   const ScanSettings& settings)
 {
-    kept.clear();
     FilterCuts cuts;
-    if (!filter_cuts(text, min_repeats, cuts, settings))
-        return false;
-    for_each_kept(text.size(), cuts, [&](TextSpan span) { kept.push_back(span); });
-    return true;
+    filter_cuts(text, min_repeats, cuts, settings);
+    return gather_kept(text.size(), cuts, kept);
 }
 
 bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<TextSpan>& kept,
                 const ScanSettings& settings)
 {
-    kept.clear();
     FilterCuts cuts;
     StretchScanner scanner(settings);
     scan_text(text, rules, scanner, settings, cuts.first, nullptr, nullptr);
-    if (cuts.empty())
-        return false;
-    for_each_kept(text.size(), cuts, [&](TextSpan span) { kept.push_back(span); });
-    return true;
+    return gather_kept(text.size(), cuts, kept);
 }
 
 } // namespace hangul

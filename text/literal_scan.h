@@ -25,9 +25,10 @@ struct LiteralAnswer {
     bool repeated;
 };
 
-// The answer at p by `rules` (no match where p is not a syllable); nothing when the rest of
-// the stretch from p is longer than LITERAL_REST_LIMIT syllables, or when
-// some unit counts LITERAL_COUNT_LIMIT occurrences and still needs more.
+// The answer at p by `rules` (no match where p is not a syllable); nothing
+// when the rest of the stretch from p is longer than LITERAL_REST_LIMIT
+// syllables, or when some unit counts LITERAL_COUNT_LIMIT occurrences and
+// still needs more.
 std::optional<LiteralAnswer> literal_answer(const EncodedText& text, std::size_t p,
                                             const PassRules& rules);
 

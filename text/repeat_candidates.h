@@ -81,7 +81,7 @@ private:
     bool spaced_;
     std::size_t shortest_unit_;
     bool vector_;
-    // UTF-16 blocks in thirty-two-byte lanes (x86-64 with AVX2).
+    // Blocks in thirty-two-byte lanes (x86-64 with AVX2).
     bool wide_;
     // The last block worked out, at a multiple of 64: next() is asked again
     // after every flag it returns, mostly in the same block. Where flags are

@@ -3,7 +3,9 @@
 // that uses them carries HANGUL_WIDE_TARGET, and its callers ask
 // wide_lanes_available() first. On other targets HANGUL_WIDE_LANES stays
 // undefined, and so does all of this but that question, whose answer there
-// is no.
+// is no. A lane predicate needed in both widths is written once for each: a
+// template over both vector types would be compiled without AVX2 for the
+// wide ones, which GCC warns changes how they are passed (-Wpsabi).
 #pragma once
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -50,8 +52,7 @@ HANGUL_WIDE_TARGET inline std::uint32_t bits(M8 mask)
 HANGUL_WIDE_TARGET inline std::uint32_t bits(M16 low, M16 high)
 {
     const __m256i packed = _mm256_packs_epi16((__m256i)low, (__m256i)high);
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, 0xD8)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, 0xD8)));
 }
 
 // Lanes set where the code unit is a syllable (U+AC00 to U+D7AF).
