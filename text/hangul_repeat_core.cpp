@@ -7,17 +7,17 @@ namespace hangul {
 
 bool collapse_korean_repeats(std::u16string_view text, int min_repeats, std::u16string& out)
 {
-    FilterCuts cuts;
-    if (!filter_cuts(EncodedText::utf16(text), min_repeats, cuts))
-        return false;
-    std::size_t length = 0;
-    for_each_kept(text.size(), cuts, [&](TextSpan span) { length += span.end - span.begin; });
-    out.clear();
-    out.reserve(length);
-    for_each_kept(text.size(), cuts, [&](TextSpan span) {
+    bool started = false;
+    return filter_kept(EncodedText::utf16(text), min_repeats, [&](TextSpan span) {
+        // The result is shorter than the text, and a string that grew
+        // piece by piece would be copied each time its room ran out.
+        if (!started) {
+            out.clear();
+            out.reserve(text.size());
+            started = true;
+        }
         out.append(text.data() + span.begin, span.end - span.begin);
     });
-    return true;
 }
 
 std::u16string remove_strong_korean_repeats(std::u16string_view text, int min_repeats)

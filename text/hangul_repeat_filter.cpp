@@ -1,18 +1,28 @@
 // The Qt wrapper: QString's UTF-16 storage is handed to the core unchanged,
-// and an unchanged text comes back as the same shared string.
+// the kept spans are appended to the result as the core hands them on, and
+// an unchanged text comes back as the same shared string.
 #include "hangul_repeat_filter.h"
 
-#include "hangul_repeat_core.h"
+#include "hangul_repeat_scan.h"
 
-#include <string>
 #include <string_view>
 
 QString remove_strong_korean_repeats(const QString& text, int min_repeats)
 {
     const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()),
                                    static_cast<std::size_t>(text.size()));
-    std::u16string out;
-    if (!hangul::collapse_korean_repeats(view, min_repeats, out))
-        return text;
-    return QString::fromUtf16(out.data(), static_cast<qsizetype>(out.size()));
+    QString out;
+    bool started = false;
+    const bool changed = hangul::filter_kept(
+        hangul::EncodedText::utf16(view), min_repeats, [&](hangul::TextSpan span) {
+            // The result is shorter than the text; reserved once, it is
+            // never copied to grow.
+            if (!started) {
+                out.reserve(text.size());
+                started = true;
+            }
+            out.append(text.constData() + span.begin,
+                       static_cast<qsizetype>(span.end - span.begin));
+        });
+    return changed ? out : text;
 }

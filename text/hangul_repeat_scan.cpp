@@ -68,7 +68,10 @@
 // result once the first pass is past it, in place when no cut touches it,
 // else assembled from the spans of the input around the cuts; it scans it
 // with its own rules and maps its cuts back to input offsets. The result is
-// the input minus both passes' cuts: neither pass writes the text out.
+// the input minus both passes' cuts: neither pass writes the text out. At
+// the start of a stretch that no cut reaches into, nothing before it can be
+// cut any more once the second pass has taken the seeds before it, and the
+// spans kept so far are handed on to the caller (CutRelease).
 //
 // Encodings
 // ---------
@@ -103,7 +106,8 @@
 // passes and the whole filter against the step-by-step reference scan of
 // tests/text/reference_scan.cpp under every scan setting (short rests by the
 // literal strategy or by the direct scan, long stretches directly or through
-// their runs), in UTF-16 and UTF-8, and the vector candidate flags, in both
+// their runs, kept spans handed on at every stretch where they can be), in
+// UTF-16 and UTF-8, and the vector candidate flags, in both
 // widths of lanes, against the exact ones.
 // tests/text/tst_repetition_runs.cpp: the runs finder against runs
 // enumerated from the definition. tests/text/fuzz_hangul_repeats.cpp: the
@@ -134,6 +138,64 @@ struct Seed {
     std::size_t at;
     std::size_t begin;
     std::size_t end;
+};
+
+// The cuts of both passes, each list in order, handed on as kept spans
+// whenever the scan reaches a point that no later cut reaches back across.
+// The result is then copied while its text is still in the cache, and the
+// lists stay short: on 2,000,000 code units of transcript-like Korean the
+// UTF-16 front-end took 7.31 ms so and 7.79 ms with both lists kept whole
+// and the spans handed on at the end, best of 200 calls interleaved in one
+// process here (in UTF-8, which copies nothing, 13.42 and 13.54 ms).
+class CutRelease {
+public:
+    explicit CutRelease(KeepSpan keep)
+        : keep_(keep)
+    {
+    }
+
+    std::vector<Cut> first;
+    std::vector<Cut> second;
+
+    // Hands on the kept spans up to the last cut and empties the lists: no
+    // later cut begins before the end of the text they cover.
+    void release()
+    {
+        changed_ = changed_ || !first.empty() || !second.empty();
+        std::size_t i = 0;
+        std::size_t j = 0;
+        // A second-pass cut may take in first-pass cuts, so spans start
+        // after the furthest end so far.
+        const auto drop = [&](const Cut& cut) {
+            if (cut.begin > at_)
+                keep_({at_, cut.begin});
+            at_ = std::max(at_, cut.end);
+        };
+        while (i < first.size() || j < second.size()) {
+            if (j == second.size() || (i < first.size() && first[i].begin <= second[j].begin))
+                drop(first[i++]);
+            else
+                drop(second[j++]);
+        }
+        first.clear();
+        second.clear();
+    }
+
+    // Hands on the rest of a text of `size` code units; false when nothing
+    // was cut, and then nothing was handed on.
+    bool finish(std::size_t size)
+    {
+        release();
+        if (changed_ && at_ < size)
+            keep_({at_, size});
+        return changed_;
+    }
+
+private:
+    KeepSpan keep_;
+    // Where the span not yet handed on starts.
+    std::size_t at_ = 0;
+    bool changed_ = false;
 };
 
 // Runs of the long input stretches the first pass left unchanged, for the
@@ -343,9 +405,12 @@ private:
         const std::uint64_t least = rules_.least_syllables();
         if (seed.at < done_)
             return true;
-        while (cut_ < first_cuts_.size() && first_cuts_[cut_].begin < seed.begin)
-            ++cut_;
-        const std::size_t i = cut_;
+        // The first cut that begins at or after the seed's stretch; the
+        // list holds only the cuts since the kept spans were last handed on.
+        const std::size_t i = static_cast<std::size_t>(
+            std::partition_point(first_cuts_.begin(), first_cuts_.end(),
+                                 [&](const Cut& cut) { return cut.begin < seed.begin; }) -
+            first_cuts_.begin());
         // An input stretch that no cut touches is a stretch of the result as
         // it stands, most often too short to hold a match.
         if ((i == first_cuts_.size() || first_cuts_[i].begin > seed.end) &&
@@ -433,7 +498,6 @@ private:
     std::vector<Seed> pending_;
     std::size_t next_ = 0;
     std::size_t done_ = 0; // the result's stretches before here are done
-    std::size_t cut_ = 0;  // the first cut that begins at or after the seed's stretch
     std::vector<char16_t> codes_;
     std::vector<char16_t> scratch_;
     // A piece of the result's stretch: its syllables from `index` on are
@@ -451,9 +515,9 @@ private:
 // is the second pass, which gets a seed wherever this one starts on a
 // stretch.
 void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
-               const ScanSettings& settings, std::vector<Cut>& cuts, SeededScan* second,
-               RunsMemo* memo)
+               const ScanSettings& settings, CutRelease& out, SeededScan* second, RunsMemo* memo)
 {
+    std::vector<Cut>& cuts = out.first;
     const std::size_t n = text.size();
     const std::size_t width = text.syllable_width();
     const bool no_match = rules.min_count > LARGE_COUNT && text.count_syllables() < rules.min_count;
@@ -473,6 +537,7 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
     const bool literal_first = settings.literal_short_rests && !no_match;
     // The start of the last stretch given to the second pass as a seed.
     std::size_t seeded = SIZE_MAX;
+    std::size_t release_from = settings.release_span;
     for (std::size_t p = 0;;) {
         const std::size_t c = literal_first ? candidates.next_unchecked(p) : candidates.next(p);
         if (c >= n)
@@ -483,6 +548,16 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         while (text.syllable_before(b)) {
             b -= width;
             ++before;
+        }
+        // Before b lies a code point that is not a syllable. When no cut
+        // covers it, nothing before b is cut any more: later first-pass cuts
+        // begin at c or after, and the second pass's stretches, which it
+        // separates, end before it once the seeds up to it are scanned.
+        if (b >= release_from && (cuts.empty() || cuts.back().end < b)) {
+            if (second)
+                second->flush(b - 1);
+            out.release();
+            release_from = b + settings.release_span;
         }
         if (no_match) {
             p = text.find_non_syllable(c);
@@ -565,48 +640,38 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         second->flush(n);
 }
 
-// The spans that `cuts` keep of a text of `size` code units, gathered in
-// `kept`; false, with `kept` empty, when nothing is cut.
-bool gather_kept(std::size_t size, const FilterCuts& cuts, std::vector<TextSpan>& kept)
-{
-    kept.clear();
-    if (cuts.empty())
-        return false;
-    for_each_kept(size, cuts, [&](TextSpan span) { kept.push_back(span); });
-    return true;
-}
-
 } // namespace
 
-bool filter_cuts(const EncodedText& text, int min_repeats, FilterCuts& cuts,
+bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
                  const ScanSettings& settings)
 {
-    cuts.first.clear();
-    cuts.second.clear();
+    CutRelease out(keep);
     RunsMemo memo;
     // One scanner for both passes, so that the second reuses the first's
     // buffers for runs.
     StretchScanner scanner(settings);
-    SeededScan second(text, adjacent_rules(), scanner, cuts.first, cuts.second, &memo);
-    scan_text(text, spaced_rules(min_repeats), scanner, settings, cuts.first, &second, &memo);
-    return !cuts.empty();
+    SeededScan second(text, adjacent_rules(), scanner, out.first, out.second, &memo);
+    scan_text(text, spaced_rules(min_repeats), scanner, settings, out, &second, &memo);
+    return out.finish(text.size());
 }
 
 bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,
                   const ScanSettings& settings)
 {
-    FilterCuts cuts;
-    filter_cuts(text, min_repeats, cuts, settings);
-    return gather_kept(text.size(), cuts, kept);
+    kept.clear();
+    return filter_kept(
+        text, min_repeats, [&](TextSpan span) { kept.push_back(span); }, settings);
 }
 
 bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<TextSpan>& kept,
                 const ScanSettings& settings)
 {
-    FilterCuts cuts;
+    kept.clear();
+    const auto gather = [&](TextSpan span) { kept.push_back(span); };
+    CutRelease out(gather);
     StretchScanner scanner(settings);
-    scan_text(text, rules, scanner, settings, cuts.first, nullptr, nullptr);
-    return gather_kept(text.size(), cuts, kept);
+    scan_text(text, rules, scanner, settings, out, nullptr, nullptr);
+    return out.finish(text.size());
 }
 
 } // namespace hangul

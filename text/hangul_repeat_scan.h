@@ -9,6 +9,8 @@
 #include "hangul_repeat_rules.h"
 
 #include <cstddef>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace hangul {
@@ -29,6 +31,9 @@ struct ScanSettings {
     // literal strategy first; off, every position goes to the direct scan or
     // the runs.
     bool literal_short_rests = true;
+    // The kept spans are handed on at most once per this many code units
+    // of text; tests lower it to hand them on at every stretch.
+    std::size_t release_span = 8192;
 };
 
 // Offsets in the text's code units.
@@ -37,49 +42,37 @@ struct TextSpan {
     std::size_t end;
 };
 
-// What both passes drop from a text: ranges of its offsets, each list
-// sorted by start.
-struct FilterCuts {
-    std::vector<TextSpan> first;
-    std::vector<TextSpan> second;
+// A callable that takes the spans the filter keeps, in order, seen through
+// a reference: a caller's lambda is handed on without being copied or
+// allocated.
+class KeepSpan {
+public:
+    template <typename F>
+    requires std::is_invocable_v<F&, TextSpan> &&
+        (!std::is_same_v<std::remove_cvref_t<F>, KeepSpan>)KeepSpan(F&& keep)
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(keep))))
+        , call_([](void* object, TextSpan span) {
+            (*static_cast<std::remove_reference_t<F>*>(object))(span);
+        })
+    {
+    }
 
-    bool empty() const { return first.empty() && second.empty(); }
+    void operator()(TextSpan span) const { call_(object_, span); }
+
+private:
+    void* object_;
+    void (*call_)(void*, TextSpan);
 };
 
-// Both passes with `min_repeats` (below 1 behaves as 1). Returns false, with
-// no cuts, when the text comes back unchanged.
-bool filter_cuts(const EncodedText& text, int min_repeats, FilterCuts& cuts,
+// Both passes with `min_repeats` (below 1 behaves as 1). The spans of the
+// text outside every cut, the result, are handed to `keep` in order as the
+// scan goes, each once both passes are past it, so that a caller copies text
+// that is still in the cache. Returns false, having handed on nothing, when
+// the text comes back unchanged.
+bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
                  const ScanSettings& settings = {});
 
-// The spans of [0, size) outside every cut, handed to `keep` in order: the
-// result, without a list of them to allocate. On 2,000,000 code units of
-// transcript-like Korean the UTF-16 front-end took 2.25 ms so and 2.37 ms
-// through such a list of 13,000 spans, whose 256 KiB the allocator maps
-// afresh at every call (165 page faults a call against 82), best of 300
-// runs here.
-template <typename Keep> void for_each_kept(std::size_t size, const FilterCuts& cuts, Keep keep)
-{
-    const std::vector<TextSpan>& a = cuts.first;
-    const std::vector<TextSpan>& b = cuts.second;
-    std::size_t at = 0;
-    const auto drop = [&](const TextSpan& cut) {
-        if (cut.begin > at)
-            keep(TextSpan{at, cut.begin});
-        at = cut.end > at ? cut.end : at;
-    };
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].begin <= b[j].begin))
-            drop(a[i++]);
-        else
-            drop(b[j++]);
-    }
-    if (at < size)
-        keep(TextSpan{at, size});
-}
-
-// Both passes, as filter_cuts, with the kept spans gathered in `kept` (left
+// Both passes, as filter_kept, with the kept spans gathered in `kept` (left
 // empty when the text comes back unchanged); their concatenation is the
 // result.
 bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,

@@ -8,15 +8,11 @@ namespace hangul {
 void collapse_korean_repeats_utf8(std::string_view text, int min_repeats,
                                   std::vector<std::string_view>& pieces)
 {
-    FilterCuts cuts;
-    if (!filter_cuts(EncodedText::utf8(text), min_repeats, cuts)) {
-        if (!text.empty())
-            pieces.push_back(text);
-        return;
-    }
-    for_each_kept(text.size(), cuts, [&](TextSpan span) {
+    const bool changed = filter_kept(EncodedText::utf8(text), min_repeats, [&](TextSpan span) {
         pieces.push_back(text.substr(span.begin, span.end - span.begin));
     });
+    if (!changed && !text.empty())
+        pieces.push_back(text);
 }
 
 std::string remove_strong_korean_repeats_utf8(std::string_view text, int min_repeats)

@@ -21,13 +21,15 @@ struct Setting {
 // Every stretch through its runs; short ones directly and long ones
 // switching from the direct scan to the runs part-way; short rests by the
 // direct scan instead of the literal rule; the defaults; the defaults with
-// the exact candidate flags in place of the vector ones.
+// the exact candidate flags in place of the vector ones; the defaults with
+// the kept spans handed on at every stretch where they can be.
 const Setting SETTINGS[] = {
     {"every stretch through its runs", {0, 0, true, false}},
     {"runs beyond 3 syllables, budget 1", {3, 1, true, false}},
     {"short rests by the direct scan", {40, 4, true, false}},
     {"defaults", {}},
     {"defaults, exact candidate flags", {40, 4, false, true}},
+    {"defaults, kept spans handed on at every stretch", {40, 4, true, true, 1}},
 };
 
 template <typename Text>

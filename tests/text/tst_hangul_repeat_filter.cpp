@@ -82,6 +82,7 @@ private slots:
     void worked_results_data();
     void worked_results();
     void one_call_is_not_a_fixed_point();
+    void long_text_is_filtered_as_its_parts();
     void result_is_shorter_exactly_when_something_matched_data();
     void result_is_shorter_exactly_when_something_matched();
     void conjoining_jamo_are_never_matched();
@@ -176,6 +177,33 @@ void TestHangulRepeatFilter::one_call_is_not_a_fixed_point()
     const QString once = remove_strong_korean_repeats(spelled("하하하하하하하"));
     QCOMPARE(once, spelled("하하하"));
     QCOMPARE(remove_strong_korean_repeats(once), spelled("하"));
+}
+
+void TestHangulRepeatFilter::long_text_is_filtered_as_its_parts()
+{
+    // No match crosses the "!" between parts, so the whole text is filtered
+    // as each part is alone. A text this long is handed on in many pieces
+    // as the scan goes; each part alone in one.
+    // The last part's second-pass match, 가나다가나다, spans the cut of
+    // ␣다␣다 in its first pass.
+    const char* parts[] = {"안녕␣안녕␣안녕",
+                           "정말말말정말",
+                           "대박대박␣대박대박␣대박대박",
+                           "사과␣사과␣사과나무",
+                           "좋아아아␣",
+                           "안녕␣안녕",
+                           "␣네␣네␣네␣",
+                           "가나다␣다␣다가나다하하하"};
+    QString text;
+    QString expected;
+    for (std::size_t i = 0; text.size() < 60000; ++i) {
+        const QString part = spelled(parts[i % std::size(parts)]);
+        text += part + u'!';
+        expected += remove_strong_korean_repeats(part) + u'!';
+    }
+    QCOMPARE(remove_strong_korean_repeats(text), expected);
+    QCOMPARE(QString::fromStdU16String(hangul::remove_strong_korean_repeats(view(text))), expected);
+    QCOMPARE(through_utf8(text, 2), expected);
 }
 
 void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched_data()
