@@ -137,7 +137,13 @@ int main(int argc, char** argv)
         const double peer_ok = run({peer_path, path}, scratch);
         const std::string peer = contents(scratch);
         std::remove(scratch.c_str());
-        if (ours_ok < 0 || peer_ok < 0 || ours != peer) {
+        if (ours_ok < 0 || peer_ok < 0) {
+            std::fprintf(stderr, "%s: %s failed on %s\n", input.label.c_str(),
+                         ours_ok < 0 ? "quintara-clean" : "the peer", path.c_str());
+            all_equal = false;
+            continue;
+        }
+        if (ours != peer) {
             std::fprintf(stderr, "%s: quintara-clean and the peer differ (%zu and %zu bytes)\n",
                          input.label.c_str(), ours.size(), peer.size());
             all_equal = false;
