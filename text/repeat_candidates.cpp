@@ -211,7 +211,12 @@ struct Utf8Masks {
 // where `lead` is set, and 0 elsewhere.
 inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
 {
-    const U8 hash = b1 ^ (b2 << 2) ^ (b0 << 5);
+    // b0 << 5 through 16-bit lanes: there is no byte shift on x86-64, and
+    // GCC adds the vector to itself five times instead (on 2,000,000 code
+    // units of transcript-like Korean as UTF-8, 0.45 million instructions
+    // fewer a call).
+    const U8 b0_high = reinterpret_cast<U8>(reinterpret_cast<U16>(b0) << 5) & std::uint8_t{0xE0};
+    const U8 hash = b1 ^ (b2 << 2) ^ b0_high;
     const U8 nonzero = hash - reinterpret_cast<U8>(hash == std::uint8_t{0});
     return nonzero & reinterpret_cast<const U8&>(lead);
 }
@@ -291,7 +296,10 @@ HANGUL_WIDE_TARGET inline wide_lanes::M8 wide_same_hash_at(const std::uint8_t* h
 HANGUL_WIDE_TARGET inline wide_lanes::U8 wide_kept_hash(wide_lanes::U8 b0, wide_lanes::U8 b1,
                                                         wide_lanes::U8 b2, wide_lanes::M8 lead)
 {
-    const wide_lanes::U8 hash = b1 ^ (b2 << 2) ^ (b0 << 5);
+    const wide_lanes::U8 b0_high =
+        reinterpret_cast<wide_lanes::U8>(reinterpret_cast<wide_lanes::U16>(b0) << 5) &
+        std::uint8_t{0xE0};
+    const wide_lanes::U8 hash = b1 ^ (b2 << 2) ^ b0_high;
     const wide_lanes::U8 nonzero = hash - reinterpret_cast<wide_lanes::U8>(hash == std::uint8_t{0});
     return nonzero & reinterpret_cast<const wide_lanes::U8&>(lead);
 }
@@ -466,6 +474,18 @@ std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lane
     return block_scalar(x);
 }
 
+bool RepeatCandidates::syllable_may_start(std::size_t from) const
+{
+    if (!text_.is_utf8())
+        return is_syllable(text_.utf16_data()[from]);
+    const unsigned char* s = text_.utf8_data();
+    const std::size_t n = text_.size();
+    for (std::size_t i = from; i < from + 3 && i < n; ++i)
+        if (static_cast<unsigned char>(s[i] - 0xEA) <= 0xED - 0xEA)
+            return true;
+    return false;
+}
+
 RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
     : text_(text)
     , spaced_(rules.whitespace_between)
@@ -496,8 +516,13 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
             // with flags the text is taken to go on in Korean, and the search
             // is left out: on 2,000,000 code units of transcript-like Korean
             // the filter took 1.90 ms so and 1.97 ms with it, best of 20 runs
-            // here.
-            const bool korean = cached_at_ + BLOCK == x && cached_bits_ != 0;
+            // here. So it is where a syllable may start right away: in UTF-8
+            // 2.0 million instructions fewer a call of 48 million, and with
+            // the byte shift of kept_hash 8.66 ms against 8.87 ms, best of
+            // 300 calls interleaved in one process; in UTF-16 no difference
+            // showed.
+            const bool korean =
+                (cached_at_ + BLOCK == x && cached_bits_ != 0) || syllable_may_start(from);
             const std::size_t syllable = korean ? from : text_.find_syllable(from);
             if (syllable >= n)
                 return n;
