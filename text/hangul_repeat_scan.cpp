@@ -553,7 +553,7 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         // covers it, nothing before b is cut any more: later first-pass cuts
         // begin at c or after, and the second pass's stretches, which it
         // separates, end before it once the seeds up to it are scanned.
-        if (b >= release_from && (cuts.empty() || cuts.back().end < b)) {
+        if (b > 0 && b >= release_from && (cuts.empty() || cuts.back().end < b)) {
             if (second)
                 second->flush(b - 1);
             out.release();

@@ -32,7 +32,8 @@ struct ScanSettings {
     // the runs.
     bool literal_short_rests = true;
     // The kept spans are handed on at most once per this many code units
-    // of text; tests lower it to hand them on at every stretch.
+    // of text, 16 KB of UTF-16 that the cache still holds (2,048 and 32,768
+    // took the same time); tests lower it to hand them on at every stretch.
     std::size_t release_span = 8192;
 };
 

@@ -182,10 +182,10 @@ void TestHangulRepeatFilter::one_call_is_not_a_fixed_point()
 void TestHangulRepeatFilter::long_text_is_filtered_as_its_parts()
 {
     // No match crosses the "!" between parts, so the whole text is filtered
-    // as each part is alone. A text this long is handed on in many pieces
-    // as the scan goes; each part alone in one.
-    // The last part's second-pass match, 가나다가나다, spans the cut of
-    // ␣다␣다 in its first pass.
+    // as each part is alone. The whole text's kept spans are handed on
+    // several times as the scan goes, each part's at its end. The last
+    // part's second-pass match, 가나다가나다, spans its first pass's cut
+    // of ␣다␣다.
     const char* parts[] = {"안녕␣안녕␣안녕",
                            "정말말말정말",
                            "대박대박␣대박대박␣대박대박",
