@@ -33,7 +33,7 @@ std::size_t syllable_leads(std::string_view text)
             found += counts[lane];
     }
     for (; i < text.size(); ++i)
-        found += static_cast<unsigned char>(text[i] - 0xEA) <= 0xED - 0xEA ? 1 : 0;
+        found += hangul::is_syllable_lead_byte(static_cast<unsigned char>(text[i])) ? 1 : 0;
     return found;
 }
 

@@ -31,8 +31,7 @@ inline char16_t utf8_three_byte_code(const unsigned char* at)
 // with two more bytes in the text that complete a syllable.
 inline bool utf8_syllable_at(const unsigned char* s, std::size_t n, std::size_t x)
 {
-    return x + 3 <= n && static_cast<unsigned char>(s[x] - 0xEA) <= 0xED - 0xEA &&
-           is_syllable(utf8_three_byte_code(s + x));
+    return x + 3 <= n && is_syllable_lead_byte(s[x]) && is_syllable(utf8_three_byte_code(s + x));
 }
 
 class EncodedText {

@@ -14,6 +14,12 @@ constexpr bool is_syllable(char16_t c)
     return static_cast<char16_t>(c - SYLLABLE_FIRST) <= SYLLABLE_LAST - SYLLABLE_FIRST;
 }
 
+// The byte could lead a syllable in UTF-8: EA to ED.
+constexpr bool is_syllable_lead_byte(unsigned char b)
+{
+    return static_cast<unsigned char>(b - 0xEA) <= 0xED - 0xEA;
+}
+
 // U+0009 to U+000D, U+001C to U+0020, U+0085, U+00A0, U+1680, U+2000 to
 // U+200A, U+2028, U+2029, U+202F, U+205F and U+3000. Zero-width characters
 // (U+200B, U+2060, U+FEFF) and U+180E are not in the class.

@@ -7,14 +7,12 @@ namespace hangul {
 
 bool collapse_korean_repeats(std::u16string_view text, int min_repeats, std::u16string& out)
 {
-    bool started = false;
     return filter_kept(EncodedText::utf16(text), min_repeats, [&](TextSpan span) {
         // The result is shorter than the text, and a string that grew
         // piece by piece would be copied each time its room ran out.
-        if (!started) {
+        if (span.begin == 0) {
             out.clear();
             out.reserve(text.size());
-            started = true;
         }
         out.append(text.data() + span.begin, span.end - span.begin);
     });

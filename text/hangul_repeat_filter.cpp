@@ -12,15 +12,12 @@ QString remove_strong_korean_repeats(const QString& text, int min_repeats)
     const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()),
                                    static_cast<std::size_t>(text.size()));
     QString out;
-    bool started = false;
     const bool changed = hangul::filter_kept(
         hangul::EncodedText::utf16(view), min_repeats, [&](hangul::TextSpan span) {
             // The result is shorter than the text; reserved once, it is
             // never copied to grow.
-            if (!started) {
+            if (span.begin == 0)
                 out.reserve(text.size());
-                started = true;
-            }
             out.append(text.constData() + span.begin,
                        static_cast<qsizetype>(span.end - span.begin));
         });

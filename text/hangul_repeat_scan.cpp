@@ -161,7 +161,6 @@ public:
     // later cut begins before the end of the text they cover.
     void release()
     {
-        changed_ = changed_ || !first.empty() || !second.empty();
         std::size_t i = 0;
         std::size_t j = 0;
         // A second-pass cut may take in first-pass cuts, so spans start
@@ -182,20 +181,23 @@ public:
     }
 
     // Hands on the rest of a text of `size` code units; false when nothing
-    // was cut, and then nothing was handed on.
+    // was cut, and then nothing was handed on. Every cut begins after the
+    // first occurrence it keeps, past offset 0, so at_ is still 0 exactly
+    // when nothing was cut.
     bool finish(std::size_t size)
     {
         release();
-        if (changed_ && at_ < size)
+        if (at_ == 0)
+            return false;
+        if (at_ < size)
             keep_({at_, size});
-        return changed_;
+        return true;
     }
 
 private:
     KeepSpan keep_;
     // Where the span not yet handed on starts.
     std::size_t at_ = 0;
-    bool changed_ = false;
 };
 
 // Runs of the long input stretches the first pass left unchanged, for the

@@ -43,14 +43,21 @@ struct TextSpan {
     std::size_t end;
 };
 
+class KeepSpan;
+
+// What KeepSpan refers to: anything called with a TextSpan but KeepSpan
+// itself, which is copied as it is.
+template <typename F>
+concept SpanCallable =
+    std::is_invocable_v<F&, TextSpan> && !std::is_same_v<std::remove_cvref_t<F>, KeepSpan>;
+
 // A callable that takes the spans the filter keeps, in order, seen through
 // a reference: a caller's lambda is handed on without being copied or
 // allocated.
 class KeepSpan {
 public:
-    template <typename F>
-    requires std::is_invocable_v<F&, TextSpan> &&
-        (!std::is_same_v<std::remove_cvref_t<F>, KeepSpan>)KeepSpan(F&& keep)
+    template <SpanCallable F>
+    KeepSpan(F&& keep)
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(keep))))
         , call_([](void* object, TextSpan span) {
             (*static_cast<std::remove_reference_t<F>*>(object))(span);
@@ -68,8 +75,9 @@ private:
 // Both passes with `min_repeats` (below 1 behaves as 1). The spans of the
 // text outside every cut, the result, are handed to `keep` in order as the
 // scan goes, each once both passes are past it, so that a caller copies text
-// that is still in the cache. Returns false, having handed on nothing, when
-// the text comes back unchanged.
+// that is still in the cache; the first begins at 0 (a match keeps its first
+// occurrence), the others later. Returns false, having handed on nothing,
+// when the text comes back unchanged.
 bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
                  const ScanSettings& settings = {});
 

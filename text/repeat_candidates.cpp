@@ -392,6 +392,16 @@ HANGUL_WIDE_TARGET std::uint64_t utf8_block_wide(const unsigned char* s, std::si
 }
 #endif
 
+// One of the three bytes from `from` of the `n` bytes at `s` could lead a
+// syllable.
+inline bool utf8_lead_within_three(const unsigned char* s, std::size_t n, std::size_t from)
+{
+    for (std::size_t i = from; i < from + 3 && i < n; ++i)
+        if (is_syllable_lead_byte(s[i]))
+            return true;
+    return false;
+}
+
 // --- The exact rule --------------------------------------------------------
 
 // The exact rule is compiled once per encoding (encoded_views.h). next()
@@ -474,18 +484,6 @@ std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lane
     return block_scalar(x);
 }
 
-bool RepeatCandidates::syllable_may_start(std::size_t from) const
-{
-    if (!text_.is_utf8())
-        return is_syllable(text_.utf16_data()[from]);
-    const unsigned char* s = text_.utf8_data();
-    const std::size_t n = text_.size();
-    for (std::size_t i = from; i < from + 3 && i < n; ++i)
-        if (static_cast<unsigned char>(s[i] - 0xEA) <= 0xED - 0xEA)
-            return true;
-    return false;
-}
-
 RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
     : text_(text)
     , spaced_(rules.whitespace_between)
@@ -516,13 +514,15 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
             // with flags the text is taken to go on in Korean, and the search
             // is left out: on 2,000,000 code units of transcript-like Korean
             // the filter took 1.90 ms so and 1.97 ms with it, best of 20 runs
-            // here. So it is where a syllable may start right away: in UTF-8
+            // here. So it is in UTF-8 where a lead byte comes right away:
             // 2.0 million instructions fewer a call of 48 million, and with
             // the byte shift of kept_hash 8.66 ms against 8.87 ms, best of
-            // 300 calls interleaved in one process; in UTF-16 no difference
-            // showed.
+            // 300 calls interleaved in one process (in UTF-16 the same look
+            // at one code unit took 2.5% fewer instructions but 3% more
+            // time, best of 600 calls).
             const bool korean =
-                (cached_at_ + BLOCK == x && cached_bits_ != 0) || syllable_may_start(from);
+                (cached_at_ + BLOCK == x && cached_bits_ != 0) ||
+                (text_.is_utf8() && utf8_lead_within_three(text_.utf8_data(), n, from));
             const std::size_t syllable = korean ? from : text_.find_syllable(from);
             if (syllable >= n)
                 return n;

@@ -76,9 +76,6 @@ public:
 
 private:
     template <bool check> std::size_t find(std::size_t from);
-    // A syllable may start at `from` (< size): in UTF-8, one of the three
-    // bytes from there could lead one.
-    bool syllable_may_start(std::size_t from) const;
 
     const EncodedText& text_;
     bool spaced_;
