@@ -288,6 +288,7 @@ class StretchScanner {
 public:
     explicit StretchScanner(const ScanSettings& settings)
         : settings_(settings)
+        , finder_(settings.lyndon_budget)
     {
     }
 

@@ -7,6 +7,7 @@
 
 #include "encoded_text.h"
 #include "hangul_repeat_rules.h"
+#include "repetition_runs.h"
 
 #include <cstddef>
 #include <memory>
@@ -35,6 +36,10 @@ struct ScanSettings {
     // of text, 16 KB of UTF-16 that the cache still holds (2,048 and 32,768
     // took the same time); tests lower it to hand them on at every stretch.
     std::size_t release_span = 8192;
+    // Comparisons per syllable that the search for runs from Lyndon roots
+    // may spend before it leaves a stretch to Main-Lorentz; tests set 0 to
+    // take every stretch's runs from Main-Lorentz.
+    std::size_t lyndon_budget = RunFinder::LYNDON_BUDGET;
 };
 
 // Offsets in the text's code units.

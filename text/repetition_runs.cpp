@@ -1,213 +1,39 @@
-// Runs by Main and Lorentz's divide and conquer: the runs of a segment are
-// those of its halves and those that cross its middle. For a segment [l, r)
-// split at mid into u and v,
-// a period-k region that crosses mid contains either the position mid - k or
-// the position mid in its stretch of matches s[y] == s[y + k]; the matches to
-// the left and right of those positions are longest common extensions that
-// two Z-functions give for every k at once:
-//   forward:  v, a separator, then s[l..r)            (extensions to the right)
-//   backward: reverse(u), a separator, reverse(s[l..r)) (extensions to the left)
-// A region that touches the segment's edge while its period goes on beyond it
-// belongs to a larger segment and is left to that one.
-//
-// Where the text repeats little, most of those extensions end at the first
-// comparison, so each crossing first compares directly under a budget of work
-// linear in the segment, and only a crossing that runs out of it pays for the
-// Z-functions.
+// The runs finder: the runs from their Lyndon roots, and from Main-Lorentz
+// where the first search's extensions cost more than their budget.
 #include "repetition_runs.h"
 
+#include "lyndon_root_runs.h"
+#include "main_lorentz_runs.h"
 #include "work_budget.h"
-#include "z_function.h"
 
-#include <algorithm>
+#include <cstdint>
 
 namespace hangul {
 
-namespace {
+RunFinder::RunFinder(std::size_t lyndon_budget)
+    : lyndon_budget_(lyndon_budget)
+{
+}
 
-// Segments up to this length are searched directly, pair by pair.
-constexpr std::size_t SMALL_SEGMENT = 16;
-
-// Character comparisons per code unit of the segment that a crossing may
-// spend comparing directly.
-constexpr std::size_t DIRECT_BUDGET = 3;
-
-} // namespace
+RunFinder::~RunFinder() = default;
 
 void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
 {
-    s_ = s;
-    runs_ = &runs;
     if (s.size() < 2)
         return;
-    const std::size_t capacity = s.size() + s.size() / 2 + 2;
-    if (buffer_.size() < capacity)
-        buffer_.resize(capacity);
-    if (capacity < UINT32_MAX) {
-        if (z_forward_.size() < capacity) {
-            z_forward_.resize(capacity);
-            z_backward_.resize(capacity);
-        }
-    } else if (wide_z_forward_.size() < capacity) {
-        wide_z_forward_.resize(capacity);
-        wide_z_backward_.resize(capacity);
-    }
-    split(0, s.size());
-}
-
-bool RunFinder::split(std::size_t l, std::size_t r)
-{
-    if (r - l <= SMALL_SEGMENT) {
-        small_segment(l, r);
-        return false;
-    }
-    const std::size_t mid = l + (r - l) / 2;
-    const bool left = split(l, mid);
-    const bool right = split(mid, r);
-    return crossing(l, mid, r, left && right);
-}
-
-void RunFinder::report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k)
-{
-    if (a == l && l > 0 && s_[l - 1] == s_[l - 1 + k])
-        return;
-    if (b == r && r < s_.size() && s_[r] == s_[r - k])
-        return;
-    for (const auto& region : seen_)
-        if (region.first == a && region.second == b)
+    // The Lyndon-root search keeps its positions in 32 bits.
+    if (lyndon_budget_ > 0 && s.size() < UINT32_MAX) {
+        if (!lyndon_)
+            lyndon_ = std::make_unique<LyndonRootRuns>();
+        const WorkBudget budget = lyndon_budget_ > SIZE_MAX / s.size()
+                                      ? WorkBudget::unlimited()
+                                      : WorkBudget(lyndon_budget_ * s.size());
+        if (lyndon_->find(s, runs, budget))
             return;
-    seen_.emplace_back(a, b);
-    runs_->push_back({a, b, k});
-}
-
-// Every maximal period-k region inside [l, r), k ascending, from the stretches
-// of positions y with s[y] == s[y + k].
-void RunFinder::small_segment(std::size_t l, std::size_t r)
-{
-    seen_.clear();
-    for (std::size_t k = 1; 2 * k <= r - l; ++k) {
-        std::size_t y = l;
-        while (y + k < r) {
-            if (s_[y] != s_[y + k]) {
-                ++y;
-                continue;
-            }
-            const std::size_t first = y;
-            while (y + k < r && s_[y] == s_[y + k])
-                ++y;
-            if (y - first >= k)
-                report(l, r, first, y + k, k);
-        }
     }
-}
-
-// Where both halves were repetitive, the whole most likely is too and the
-// direct attempt would be wasted.
-bool RunFinder::crossing(std::size_t l, std::size_t mid, std::size_t r, bool repetitive)
-{
-    if (!repetitive && crossing_directly(l, mid, r))
-        return false;
-    if (s_.size() + s_.size() / 2 + 2 < UINT32_MAX)
-        crossing_with(z_forward_, z_backward_, l, mid, r);
-    else
-        crossing_with(wide_z_forward_, wide_z_backward_, l, mid, r);
-    return true;
-}
-
-// The same regions as crossing_with, with the extensions measured one
-// comparison at a time. Gives up, reporting nothing, when the budget runs out.
-bool RunFinder::crossing_directly(std::size_t l, std::size_t mid, std::size_t r)
-{
-    const char16_t* s = s_.data();
-    const std::size_t nu = mid - l;
-    const std::size_t nv = r - mid;
-    WorkBudget budget(DIRECT_BUDGET * (r - l));
-    const std::size_t first_run = runs_->size();
-    seen_.clear();
-    // Matches s[y] == s[y + k] going right from y without leaving [l, r),
-    // and going left from y - 1 at most `cap` of them.
-    const auto right_from = [&](std::size_t y, std::size_t k) {
-        std::size_t n = 0;
-        while (y + k + n < r && s[y + n] == s[y + k + n])
-            ++n;
-        return n;
-    };
-    const auto left_from = [&](std::size_t y, std::size_t k, std::size_t cap) {
-        std::size_t n = 0;
-        while (n < cap && s[y - 1 - n] == s[y - 1 - n + k])
-            ++n;
-        return n;
-    };
-    const std::size_t k_max = std::max(nu, nv - 1);
-    for (std::size_t k = 1; k <= k_max; ++k) {
-        if (k <= nu) {
-            const std::size_t y = mid - k;
-            const std::size_t right = right_from(y, k);
-            const std::size_t left = left_from(y, k, y - l);
-            budget.charge(right + left + 2);
-            if (budget.spent())
-                break;
-            if (right > 0 && left + right >= k)
-                report(l, r, y - left, mid + right, k);
-        }
-        if (k < nv) {
-            const std::size_t right = right_from(mid, k);
-            const std::size_t left = left_from(mid, k, std::min(k, nu));
-            budget.charge(right + left + 2);
-            if (budget.spent())
-                break;
-            if (left > 0 && left < k && left + right >= k)
-                report(l, r, mid - left, mid + k + right, k);
-        }
-        if (k == k_max)
-            return true;
-    }
-    runs_->resize(first_run);
-    return false;
-}
-
-template <typename Length>
-void RunFinder::crossing_with(std::vector<Length>& z_forward, std::vector<Length>& z_backward,
-                              std::size_t l, std::size_t mid, std::size_t r)
-{
-    const std::size_t nu = mid - l;
-    const std::size_t nv = r - mid;
-    char16_t* x = buffer_.data();
-
-    // forward: v, separator, s[l..r); Z needed below nv + 1 + nu.
-    std::copy(s_.begin() + mid, s_.begin() + r, x);
-    x[nv] = SEPARATOR;
-    std::copy(s_.begin() + l, s_.begin() + r, x + nv + 1);
-    Length* zf = z_forward.data();
-    z_function(x, nv + 1 + (r - l), nv + 1 + nu, zf);
-
-    // backward: reverse(u), separator, reverse(s[l..r)); Z needed below nu + 1 + nv.
-    std::reverse_copy(s_.begin() + l, s_.begin() + mid, x);
-    x[nu] = SEPARATOR;
-    std::reverse_copy(s_.begin() + l, s_.begin() + r, x + nu + 1);
-    Length* zb = z_backward.data();
-    z_function(x, nu + 1 + (r - l), nu + 1 + nv, zb);
-
-    seen_.clear();
-    const std::size_t k_max = std::max(nu, nv - 1);
-    for (std::size_t k = 1; k <= k_max; ++k) {
-        if (k <= nu) {
-            // The matches around y = mid - k: `left` of them before it, `right`
-            // from it on (at least y itself, or the region lies left of mid).
-            const std::size_t left = k < nu ? std::size_t{zb[k]} : 0;
-            const std::size_t right = zf[nv + 1 + (nu - k)];
-            if (right > 0 && left + right >= k)
-                report(l, r, mid - k - left, mid + right, k);
-        }
-        if (k < nv) {
-            // The matches around y = mid, when they do not reach mid - k (at
-            // least mid - 1, or the region lies right of mid).
-            const std::size_t right = zf[k];
-            const std::size_t left = zb[nu + 1 + (nv - k)];
-            if (left > 0 && left < k && left + right >= k)
-                report(l, r, mid - left, mid + k + right, k);
-        }
-    }
+    if (!main_lorentz_)
+        main_lorentz_ = std::make_unique<MainLorentzRuns>();
+    main_lorentz_->find(s, runs);
 }
 
 } // namespace hangul

@@ -1,14 +1,14 @@
 // Runs (maximal repetitions) of a string: every maximal stretch [begin, end)
 // that has a period p with end - begin >= 2p, reported once with its smallest
-// period. Found by Main and Lorentz's divide and conquer, with Z-functions for
-// the squares that cross each split point: O(n log n) time and linear
-// memory, with no hashing.
+// period. RunFinder takes them from their Lyndon roots (lyndon_root_runs.cpp),
+// and where that search's comparisons run out of their budget, from Main and
+// Lorentz's divide and conquer (main_lorentz_runs.cpp), which is
+// O(n log n) on any string.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace hangul {
@@ -19,34 +19,32 @@ struct RepetitionRun {
     std::size_t period;
 };
 
+class LyndonRootRuns;
+class MainLorentzRuns;
+
 class RunFinder {
 public:
+    // Comparisons per code unit that the search from Lyndon roots may spend
+    // on its extensions before it leaves the string to Main-Lorentz; 0 sends
+    // every string there. The Fibonacci word needed the most of the strings
+    // tried: 22 per code unit at 10,000 code units, 34 at 1,000,000 and 38
+    // at 4,000,000. The Thue-Morse word needed 12 to 18, random syllables
+    // 2 or 3.
+    static constexpr std::size_t LYNDON_BUDGET = 128;
+
+    explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
+    ~RunFinder();
+
     // Appends the runs of `s` to `runs`, in no particular order. `s` must not
-    // contain U+0000, which serves as a separator inside the search.
+    // contain U+0000.
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
 
 private:
-    // Both return whether the segment's crossing needed the Z-functions.
-    bool split(std::size_t l, std::size_t r);
-    bool crossing(std::size_t l, std::size_t mid, std::size_t r, bool repetitive);
-    bool crossing_directly(std::size_t l, std::size_t mid, std::size_t r);
-    template <typename Length>
-    void crossing_with(std::vector<Length>& z_forward, std::vector<Length>& z_backward,
-                       std::size_t l, std::size_t mid, std::size_t r);
-    void small_segment(std::size_t l, std::size_t r);
-    void report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k);
-
-    std::u16string_view s_;
-    std::vector<RepetitionRun>* runs_ = nullptr;
-    std::vector<char16_t> buffer_;
-    // Z-values fit in 32 bits for all but gigantic stretches.
-    std::vector<std::uint32_t> z_forward_;
-    std::vector<std::uint32_t> z_backward_;
-    std::vector<std::size_t> wide_z_forward_;
-    std::vector<std::size_t> wide_z_backward_;
-    // Regions already reported for the current segment: a region found again
-    // with a multiple of its period is the same run.
-    std::vector<std::pair<std::size_t, std::size_t>> seen_;
+    std::size_t lyndon_budget_;
+    // Each keeps its buffers for the next string, and is made when first
+    // needed.
+    std::unique_ptr<LyndonRootRuns> lyndon_;
+    std::unique_ptr<MainLorentzRuns> main_lorentz_;
 };
 
 } // namespace hangul

@@ -25,6 +25,7 @@ struct Setting {
 // the kept spans handed on at every stretch where they can be.
 const Setting SETTINGS[] = {
     {"every stretch through its runs", {0, 0, true, false}},
+    {"every stretch through its runs, from Main-Lorentz", {0, 0, true, false, 8192, 0}},
     {"runs beyond 3 syllables, budget 1", {3, 1, true, false}},
     {"short rests by the direct scan", {40, 4, true, false}},
     {"defaults", {}},

@@ -1,14 +1,17 @@
 // The runs finder against runs taken from the definition: for every period
 // p, each maximal region with period p and length at least 2p whose smallest
 // period is p, found by testing every square with has_period, on random
-// strings over one to three syllables (lengths that take the direct search,
-// the budgeted comparisons and the Z-functions) and on strings with known
-// runs.
+// strings over one to three syllables and on strings with known runs. Each
+// string goes through both methods, the Lyndon roots and Main-Lorentz (at
+// lengths that take its direct search, its budgeted comparisons and its
+// Z-functions), and through a budget so small that the Lyndon roots give up
+// part way and leave the string to Main-Lorentz.
 #include "repetition_runs.h"
 
 #include <QObject>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -63,6 +66,17 @@ Runs from_definition(const std::u16string& s)
     return out;
 }
 
+struct Method {
+    const char* name;
+    std::size_t lyndon_budget;
+};
+
+const Method METHODS[] = {
+    {"Lyndon roots", hangul::RunFinder::LYNDON_BUDGET},
+    {"Main-Lorentz", 0},
+    {"Lyndon roots giving up part way", 1},
+};
+
 std::u16string of(const char* letters)
 {
     std::u16string s;
@@ -108,16 +122,19 @@ void TestRepetitionRuns::known_runs()
     QFETCH(QString, letters);
     QFETCH(QString, runs);
     const std::u16string s = of(letters.toLatin1().constData());
-    std::vector<hangul::RepetitionRun> found;
-    hangul::RunFinder().find(s, found);
-    QStringList listed;
-    for (const auto& [begin, end, period] : sorted(found))
-        listed << QStringLiteral("%1-%2/%3").arg(begin).arg(end).arg(period);
     QStringList expected = runs.isEmpty() ? QStringList() : runs.split(QLatin1Char(','));
     std::sort(expected.begin(), expected.end());
-    std::sort(listed.begin(), listed.end());
-    QCOMPARE(listed, expected);
-    QCOMPARE(sorted(found), from_definition(s));
+    for (const Method& method : METHODS) {
+        std::vector<hangul::RepetitionRun> found;
+        hangul::RunFinder(method.lyndon_budget).find(s, found);
+        QStringList listed;
+        for (const auto& [begin, end, period] : sorted(found))
+            listed << QStringLiteral("%1-%2/%3").arg(begin).arg(end).arg(period);
+        std::sort(listed.begin(), listed.end());
+        if (listed != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(method.name, listed.join(u','))));
+        QCOMPARE(sorted(found), from_definition(s));
+    }
 }
 
 void TestRepetitionRuns::random_strings_data()
@@ -135,7 +152,10 @@ void TestRepetitionRuns::random_strings()
     QFETCH(int, max_length);
     QFETCH(int, cases);
     std::mt19937_64 rng(static_cast<std::uint64_t>(max_length));
-    hangul::RunFinder finder; // reused, as the filter does
+    // Reused, as the filter does.
+    std::vector<std::unique_ptr<hangul::RunFinder>> finders;
+    for (const Method& method : METHODS)
+        finders.push_back(std::make_unique<hangul::RunFinder>(method.lyndon_budget));
     for (int i = 0; i < cases; ++i) {
         const std::size_t alphabet = 1 + rng() % 3;
         std::u16string s;
@@ -153,11 +173,16 @@ void TestRepetitionRuns::random_strings()
             }
             s.resize(length);
         }
-        std::vector<hangul::RepetitionRun> found;
-        finder.find(s, found);
         const Runs expected = from_definition(s);
-        if (sorted(found) != expected)
-            QFAIL(qPrintable(QStringLiteral("case %1 (length %2) differs").arg(i).arg(length)));
+        for (std::size_t m = 0; m < finders.size(); ++m) {
+            std::vector<hangul::RepetitionRun> found;
+            finders[m]->find(s, found);
+            if (sorted(found) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: case %2 (length %3) differs")
+                                     .arg(QLatin1String(METHODS[m].name))
+                                     .arg(i)
+                                     .arg(length)));
+        }
     }
 }
 
