@@ -39,10 +39,12 @@
 //   direct_budget comparisons per syllable, which text that repeats little
 //   never exhausts;
 // - the runs (runs_scan.cpp) take over where the budget runs out: the runs
-//   of the stretch (in the second pass, of the rest of it) are found by the
-//   Main-Lorentz divide and conquer (repetition_runs.cpp, with the
-//   Z-function of z_function.h for the extensions across each split),
-//   O(L log L), and swept left to right.
+//   of the stretch (in the second pass, of the rest of it) are found from
+//   their Lyndon roots (lyndon_root_runs.cpp, linear in practice), or where
+//   that search's own budget runs out by the Main-Lorentz divide and
+//   conquer (main_lorentz_runs.cpp, with the Z-function of z_function.h
+//   for the extensions across each split, O(L log L)), and swept left to
+//   right.
 // The last two answer a stretch from a position to its end and hand their
 // facts to choose_unit (stretch_answer.cpp), which also follows a unit
 // across whitespace into the next stretches (spaced_chains.cpp). The driver

@@ -50,7 +50,9 @@
 // ----------
 // Compared one code unit at a time, extensions would be quadratic on a
 // periodic text: in one syllable repeated, suffixes i and i + 1 share
-// everything to the end. So each distance d keeps boxes (MatchBoxes) of
+// everything to the end (a first version without boxes took 250 ms on
+// 20,000 code units of a word repeated with its last syllable changed, and
+// 1.1 ms with them). So each distance d keeps boxes (MatchBoxes) of
 // the matches s[x] == s[x + d] found so far, one from the last extension
 // forward and one from the last extension back. An extension that starts
 // inside its box takes the box's far end; one forward compares only until

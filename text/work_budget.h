@@ -1,7 +1,8 @@
 // A budget of character comparisons, for work that is cheap on ordinary text
 // and costly on repetitive text: the direct scan of a long stretch (the scan
-// turns to the runs once it is spent) and the runs finder's direct attempt
-// at a crossing (it turns to the Z-functions).
+// turns to the runs once it is spent), the extensions of the runs from
+// Lyndon roots (the runs finder turns to Main-Lorentz) and Main-Lorentz's
+// direct attempt at a crossing (it turns to the Z-functions).
 #pragma once
 
 #include <cstddef>
