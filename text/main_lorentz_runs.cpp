@@ -1,9 +1,8 @@
 // Runs by Main and Lorentz's divide and conquer, O(n log n) on any string:
 // the runs finder's method where the Lyndon roots' extensions run out of
-// their budget. The runs of a segment are
-// those of its halves and those that cross its middle. For a segment [l, r)
-// split at mid into u and v,
-// a period-k region that crosses mid contains either the position mid - k or
+// their budget. The runs of a segment are those of its halves and those that
+// cross its middle. For a segment [l, r) split at mid into u and v, a
+// period-k region that crosses mid contains either the position mid - k or
 // the position mid in its stretch of matches s[y] == s[y + k]; the matches to
 // the left and right of those positions are longest common extensions that
 // two Z-functions give for every k at once:
