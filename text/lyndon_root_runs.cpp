@@ -91,7 +91,8 @@ bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& run
     if (s.size() < 2)
         return true;
     next_smaller_.resize(s.size());
-    // Nothing known forward; back from 0, nothing can match.
+    // No box forward yet; back, the empty box at 0, before which nothing
+    // can match.
     boxes_.assign(s.size(), MatchBoxes{NO_BOX, NO_BOX, 0, 0});
     const std::size_t first_run = runs.size();
     find_in_order<false>(runs);
