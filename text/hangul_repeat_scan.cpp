@@ -645,6 +645,13 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
         second->flush(n);
 }
 
+// A KeepSpan target that gathers the spans in `kept`, emptied first.
+auto gathered_in(std::vector<TextSpan>& kept)
+{
+    kept.clear();
+    return [&kept](TextSpan span) { kept.push_back(span); };
+}
+
 } // namespace
 
 bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
@@ -663,16 +670,13 @@ bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
 bool filter_spans(const EncodedText& text, int min_repeats, std::vector<TextSpan>& kept,
                   const ScanSettings& settings)
 {
-    kept.clear();
-    return filter_kept(
-        text, min_repeats, [&](TextSpan span) { kept.push_back(span); }, settings);
+    return filter_kept(text, min_repeats, gathered_in(kept), settings);
 }
 
 bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<TextSpan>& kept,
                 const ScanSettings& settings)
 {
-    kept.clear();
-    const auto gather = [&](TextSpan span) { kept.push_back(span); };
+    const auto gather = gathered_in(kept);
     CutRelease out(gather);
     StretchScanner scanner(settings);
     scan_text(text, rules, scanner, settings, out, nullptr, nullptr);

@@ -18,11 +18,12 @@ struct Setting {
     hangul::ScanSettings settings;
 };
 
-// Every stretch through its runs; short ones directly and long ones
-// switching from the direct scan to the runs part-way; short rests by the
-// direct scan instead of the literal rule; the defaults; the defaults with
-// the exact candidate flags in place of the vector ones; the defaults with
-// the kept spans handed on at every stretch where they can be.
+// Every stretch through its runs, found from their Lyndon roots and by
+// Main-Lorentz; short ones directly and long ones switching from the direct
+// scan to the runs part-way; short rests by the direct scan instead of the
+// literal rule; the defaults; the defaults with the exact candidate flags in
+// place of the vector ones; the defaults with the kept spans handed on at
+// every stretch where they can be.
 const Setting SETTINGS[] = {
     {"every stretch through its runs", {0, 0, true, false}},
     {"every stretch through its runs, from Main-Lorentz", {0, 0, true, false, 8192, 0}},

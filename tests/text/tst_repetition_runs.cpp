@@ -124,6 +124,7 @@ void TestRepetitionRuns::known_runs()
     const std::u16string s = of(letters.toLatin1().constData());
     QStringList expected = runs.isEmpty() ? QStringList() : runs.split(QLatin1Char(','));
     std::sort(expected.begin(), expected.end());
+    const Runs defined = from_definition(s);
     for (const Method& method : METHODS) {
         std::vector<hangul::RepetitionRun> found;
         hangul::RunFinder(method.lyndon_budget).find(s, found);
@@ -133,7 +134,7 @@ void TestRepetitionRuns::known_runs()
         std::sort(listed.begin(), listed.end());
         if (listed != expected)
             QFAIL(qPrintable(QStringLiteral("%1: %2").arg(method.name, listed.join(u','))));
-        QCOMPARE(sorted(found), from_definition(s));
+        QCOMPARE(sorted(found), defined);
     }
 }
 
