@@ -6,6 +6,7 @@
 #include "syllable_lanes.h"
 #include "wide_lanes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hangul {
@@ -147,18 +148,26 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
     return m.syllables & (m.equal | ~ended);
 }
 
-// Needs x + 64 + UTF16_AHEAD + UTF16_DISTANCE <= size.
-std::uint64_t utf16_block(const char16_t* s, std::size_t x)
+// The blocks' functions fill `count` blocks from x in one call, which
+// leaves their constants in registers from one block to the next.
+
+// Needs x + 64 * count + UTF16_AHEAD + UTF16_DISTANCE <= size.
+void utf16_blocks(const char16_t* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
-    const Utf16Masks masks = utf16_masks(s, x);
-    return masks.syllables == 0 ? 0 : utf16_flags(masks);
+    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
+        const Utf16Masks masks = utf16_masks(s, x);
+        flags[i] = masks.syllables == 0 ? 0 : utf16_flags(masks);
+    }
 }
 
 #if defined(HANGUL_WIDE_LANES)
-HANGUL_WIDE_TARGET std::uint64_t utf16_block_wide(const char16_t* s, std::size_t x)
+HANGUL_WIDE_TARGET void utf16_blocks_wide(const char16_t* s, std::size_t x, std::size_t count,
+                                          std::uint64_t* flags)
 {
-    const Utf16Masks masks = utf16_masks_wide(s, x);
-    return masks.syllables == 0 ? 0 : utf16_flags(masks);
+    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
+        const Utf16Masks masks = utf16_masks_wide(s, x);
+        flags[i] = masks.syllables == 0 ? 0 : utf16_flags(masks);
+    }
 }
 #endif
 
@@ -377,18 +386,23 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
            (equal | static_cast<std::uint64_t>(long_rest | near_untested));
 }
 
-// Needs x + UTF8_READ <= size.
-std::uint64_t utf8_block(const unsigned char* s, std::size_t x)
+// Needs x > 0 and x + 64 * (count - 1) + UTF8_READ <= size.
+void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
-    const Utf8Masks masks = utf8_masks(s, x);
-    return static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
+        const Utf8Masks masks = utf8_masks(s, x);
+        flags[i] = static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+    }
 }
 
 #if defined(HANGUL_WIDE_LANES)
-HANGUL_WIDE_TARGET std::uint64_t utf8_block_wide(const unsigned char* s, std::size_t x)
+HANGUL_WIDE_TARGET void utf8_blocks_wide(const unsigned char* s, std::size_t x, std::size_t count,
+                                         std::uint64_t* flags)
 {
-    const Utf8Masks masks = utf8_masks_wide(s, x);
-    return static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
+        const Utf8Masks masks = utf8_masks_wide(s, x);
+        flags[i] = static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+    }
 }
 #endif
 
@@ -463,25 +477,36 @@ std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
     return bits;
 }
 
-std::uint64_t RepeatCandidates::block(std::size_t x, [[maybe_unused]] Lanes lanes) const
+std::size_t RepeatCandidates::blocks(std::size_t x, std::span<std::uint64_t> flags,
+                                     [[maybe_unused]] Lanes lanes) const
 {
     const std::size_t n = text_.size();
+    // The blocks from x that lie far enough from both ends of the text.
+    std::size_t count = 0;
     if (text_.is_utf8()) {
-        if (x > 0 && x + UTF8_READ <= n) {
-#if defined(HANGUL_WIDE_LANES)
-            if (wide_ && lanes == Lanes::widest)
-                return utf8_block_wide(text_.utf8_data(), x);
-#endif
-            return utf8_block(text_.utf8_data(), x);
-        }
+        if (x > 0 && x + UTF8_READ <= n)
+            count = std::min(flags.size(), (n - x - UTF8_READ) / BLOCK + 1);
     } else if (x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
-#if defined(HANGUL_WIDE_LANES)
-        if (wide_ && lanes == Lanes::widest)
-            return utf16_block_wide(text_.utf16_data(), x);
-#endif
-        return utf16_block(text_.utf16_data(), x);
+        count = std::min(flags.size(), (n - x - UTF16_AHEAD - UTF16_DISTANCE) / BLOCK);
     }
-    return block_scalar(x);
+    if (count == 0) {
+        flags[0] = block_scalar(x);
+        return 1;
+    }
+#if defined(HANGUL_WIDE_LANES)
+    if (wide_ && lanes == Lanes::widest) {
+        if (text_.is_utf8())
+            utf8_blocks_wide(text_.utf8_data(), x, count, flags.data());
+        else
+            utf16_blocks_wide(text_.utf16_data(), x, count, flags.data());
+        return count;
+    }
+#endif
+    if (text_.is_utf8())
+        utf8_blocks(text_.utf8_data(), x, count, flags.data());
+    else
+        utf16_blocks(text_.utf16_data(), x, count, flags.data());
+    return count;
 }
 
 RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
@@ -508,7 +533,7 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
     const std::size_t n = text_.size();
     while (from < n) {
         const std::size_t x = from - from % BLOCK;
-        if (x != cached_at_) {
+        if (x < window_at_ || x >= window_at_ + window_blocks_ * BLOCK) {
             // Text without syllables is passed over by the plain search,
             // which is cheaper than working out flags. Right after a block
             // with flags the text is taken to go on in Korean, and the search
@@ -521,7 +546,8 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
             // at one code unit took 2.5% fewer instructions but 3% more
             // time, best of 600 calls).
             const bool korean =
-                (cached_at_ + BLOCK == x && cached_bits_ != 0) ||
+                (window_blocks_ != 0 && window_at_ + window_blocks_ * BLOCK == x &&
+                 window_[window_blocks_ - 1] != 0) ||
                 (text_.is_utf8() && utf8_lead_within_three(text_.utf8_data(), n, from));
             const std::size_t syllable = korean ? from : text_.find_syllable(from);
             if (syllable >= n)
@@ -530,10 +556,11 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
                 from = syllable;
                 continue;
             }
-            cached_bits_ = vector_ ? block(x) : block_scalar(x);
-            cached_at_ = x;
+            window_blocks_ = vector_ ? blocks(x, window_) : (window_[0] = block_scalar(x), 1);
+            window_at_ = x;
         }
-        std::uint64_t bits = cached_bits_ & (~std::uint64_t{0} << (from - x));
+        const std::size_t at = (x - window_at_) / BLOCK;
+        std::uint64_t bits = window_[at] & (~std::uint64_t{0} << (from - x));
         // The vector flags are a superset: each one is checked by the
         // exact rule, unless the caller's own work at it does as much.
         for (; bits != 0; bits &= bits - 1) {

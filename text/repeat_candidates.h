@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace hangul {
 
@@ -71,8 +72,18 @@ public:
     // Flags of [x, x + 64) (bit i for x + i), x a multiple of 64: with the
     // vector code where the block is far enough from both ends of the text,
     // in `lanes`; by the exact rule.
-    std::uint64_t block(std::size_t x, Lanes lanes = Lanes::widest) const;
+    std::uint64_t block(std::size_t x, Lanes lanes = Lanes::widest) const
+    {
+        std::uint64_t flags[1];
+        blocks(x, flags, lanes);
+        return flags[0];
+    }
     std::uint64_t block_scalar(std::size_t x) const;
+    // The flags of the blocks from x into `flags` (one or more), as many as
+    // the vector code can work out at once up to its size, else of the one
+    // block at x by the exact rule; returns how many.
+    std::size_t blocks(std::size_t x, std::span<std::uint64_t> flags,
+                       Lanes lanes = Lanes::widest) const;
 
 private:
     template <bool check> std::size_t find(std::size_t from);
@@ -83,13 +94,20 @@ private:
     bool vector_;
     // Blocks in thirty-two-byte lanes (x86-64 with AVX2).
     bool wide_;
-    // The last block worked out, at a multiple of 64: next() is asked again
-    // after every flag it returns, mostly in the same block. Where flags are
-    // dense it pays: on 1,000,000 code units of single syllables between
-    // spaces the filter took 16 ms with it and 41 ms without, in one run here
-    // (on transcript-like Korean no difference showed).
-    std::size_t cached_at_ = SIZE_MAX;
-    std::uint64_t cached_bits_ = 0;
+    // The last blocks worked out, window_blocks_ of them from window_at_, a
+    // multiple of 64. next() is asked again after every flag it returns,
+    // mostly in the same block: where flags are dense that pays, on
+    // 1,000,000 code units of single syllables between spaces the filter
+    // took 16 ms with one block kept and 41 ms without. Sixteen blocks at a
+    // time spare the calls and the vector constants of fifteen: on 2,000,000
+    // code units of transcript-like Korean the filter took 4.30-4.39 ms so
+    // and 5.03-5.05 ms a block at a time, and 7.86-7.89 ms against
+    // 8.93-8.97 ms as UTF-8, best of 300 and of 200 calls interleaved in one
+    // process here, three times; four blocks saved about half as much, and
+    // thirty-two no more.
+    std::size_t window_at_ = SIZE_MAX;
+    std::size_t window_blocks_ = 0;
+    std::uint64_t window_[16] = {};
 };
 
 } // namespace hangul

@@ -204,15 +204,25 @@ void vector_flags_cover_exact_flags(bool utf8)
         const hangul::EncodedText encoded =
             utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
         const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), true);
+        // Each block alone and in runs of blocks worked out at once, in the
+        // widest lanes this processor has and in sixteen-byte ones.
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
-            const std::uint64_t exact = candidates.block_scalar(x);
-            // The widest lanes this processor has, and sixteen-byte ones.
-            for (const std::uint64_t flags :
-                 {candidates.block(x), candidates.block(x, hangul::Lanes::sixteen_bytes)}) {
-                if ((flags & exact) != exact) {
+            for (const hangul::Lanes lanes : {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
+                std::array<std::uint64_t, 4> flags{};
+                const std::size_t count = candidates.blocks(x, flags, lanes);
+                if (flags[0] != candidates.block(x, lanes)) {
                     fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
-                                   " misses flags: " + readable(text));
+                                   " differs alone and in a run: " + readable(text));
                     return;
+                }
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::uint64_t exact = candidates.block_scalar(x + 64 * k);
+                    if ((flags[k] & exact) != exact) {
+                        fail(test, "case " + std::to_string(i) + ", block at " +
+                                       std::to_string(x + 64 * k) +
+                                       " misses flags: " + readable(text));
+                        return;
+                    }
                 }
             }
         }
