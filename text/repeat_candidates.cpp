@@ -176,7 +176,7 @@ HANGUL_WIDE_TARGET void utf16_blocks_wide(const char16_t* s, std::size_t x, std:
 using Wide = unsigned __int128;
 
 // Bytes classified from the block's start: the block and what its positions
-// look at ahead (26 bytes at most, see utf8_block); the hashing reads two
+// look at ahead (26 bytes at most, see utf8_compare); the hashing reads two
 // bytes beyond them, and the byte before the block.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
 constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
@@ -202,8 +202,9 @@ template <std::size_t... d> inline M8 same_hash_at(const std::uint8_t* hashes, U
     return ((here == load<U8>(hashes + d)) | ...);
 }
 
-// What the vector code finds in the block of 64 bytes at x and in the
-// UTF8_CLASSIFIED bytes from x: bit i for x + i.
+// What the vector code finds in the UTF8_CLASSIFIED bytes from a block's
+// start, bit i for x + i: the classes of the bytes, then, for the block's
+// 64, which hashes recur.
 struct Utf8Masks {
     Wide leads = 0;
     Wide ascii_spaces = 0;
@@ -215,6 +216,33 @@ struct Utf8Masks {
     // unit of a syllables, once the rest holds 2a.
     std::uint64_t equal_after[3] = {};
 };
+
+// The classes and hashes of the bytes ahead of a block are those of the
+// start of the block 64 bytes on: a run of blocks carries them over, and
+// classifies the bytes from UTF8_CARRIED on. On 2,000,000 code units of
+// transcript-like Korean as UTF-8 the filter took 7.44-7.50 ms so and
+// 7.91-7.99 ms classifying every block's 96 bytes, best of 300 calls
+// interleaved in one process, in four rounds here.
+constexpr std::size_t UTF8_CARRIED = UTF8_CLASSIFIED - BLOCK;
+
+// The hashes of a run of up to UTF8_RUN blocks from its first byte: each
+// block's UTF8_CLASSIFIED run on into the next block's.
+constexpr std::size_t UTF8_RUN = 16;
+struct Utf8Hashes {
+    // The hash of each byte (kept_hash), and the same where the byte
+    // follows one up to 0x20 and 0 elsewhere.
+    alignas(32) std::uint8_t kept[UTF8_RUN * BLOCK + UTF8_CARRIED];
+    alignas(32) std::uint8_t starts[UTF8_RUN * BLOCK + UTF8_CARRIED];
+};
+
+inline void utf8_carry(Utf8Masks& m)
+{
+    m.leads >>= BLOCK;
+    m.ascii_spaces >>= BLOCK;
+    m.spaces >>= BLOCK;
+    m.equal = 0;
+    m.equal_after[0] = m.equal_after[1] = m.equal_after[2] = 0;
+}
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
 // where `lead` is set, and 0 elsewhere.
@@ -230,9 +258,27 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
     return nonzero & reinterpret_cast<const U8&>(lead);
 }
 
-// Needs x > 0 and x + UTF8_READ <= size; stops early where the block holds
-// no lead.
-//
+// The classes and hashes of the bytes from `from` to UTF8_CLASSIFIED of the
+// block at `at`, which reads the byte before the block and two after them;
+// the hashes go to `kept` and `starts` from the block's first byte.
+inline void utf8_classify(const unsigned char* at, std::size_t from, Utf8Masks& masks,
+                          std::uint8_t* kept_hashes, std::uint8_t* start_hashes)
+{
+    for (std::size_t g = from; g < UTF8_CLASSIFIED; g += 16) {
+        const U8 b0 = load<U8>(at + g);
+        const M8 lead = lanes::syllable_lead_bytes(b0);
+        masks.leads |= Wide{bits(lead)} << g;
+        const M8 ascii = loose_ascii_spaces(b0);
+        masks.ascii_spaces |= Wide{bits(ascii)} << g;
+        masks.spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
+        const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
+        std::memcpy(kept_hashes + g, &kept, sizeof kept);
+        const U8 after_space =
+            kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
+        std::memcpy(start_hashes + g, &after_space, sizeof after_space);
+    }
+}
+
 // Each lead byte gets a one-byte hash of its three bytes, never 0, and every
 // other byte 0, so that equal syllables have equal hashes and a lead never
 // matches a byte that is not one; a position is flagged when its hash
@@ -251,37 +297,19 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
 // of 53,000, the literal strategy started at 41,600 of them instead of
 // 25,100, and the filter took 5.5 ms instead of 5.05 ms, best of 200 runs
 // here (the vector code itself took 1.85 ms and 1.98 ms).
-inline Utf8Masks utf8_masks(const unsigned char* s, std::size_t x)
+inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* start_hashes,
+                         Utf8Masks& masks)
 {
-    const unsigned char* at = s + x;
-    Utf8Masks masks;
-    alignas(16) std::uint8_t hashes[UTF8_CLASSIFIED];
-    alignas(16) std::uint8_t start_hashes[UTF8_CLASSIFIED];
-    for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 16) {
-        const U8 b0 = load<U8>(at + g);
-        const M8 lead = lanes::syllable_lead_bytes(b0);
-        masks.leads |= Wide{bits(lead)} << g;
-        const M8 ascii = loose_ascii_spaces(b0);
-        masks.ascii_spaces |= Wide{bits(ascii)} << g;
-        masks.spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
-        const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
-        std::memcpy(hashes + g, &kept, sizeof kept);
-        const U8 after_space =
-            kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
-        std::memcpy(start_hashes + g, &after_space, sizeof after_space);
-    }
-    if (static_cast<std::uint64_t>(masks.leads) == 0)
-        return masks;
     for (std::size_t g = 0; g < BLOCK; g += 16) {
-        const U8 here = load<U8>(hashes + g);
-        const M8 same = same_hash_at<3>(hashes + g, here) |
+        const std::uint8_t* h = kept_hashes + g;
+        const U8 here = load<U8>(h);
+        const M8 same = same_hash_at<3>(h, here) |
                         same_hash_at<4, 7, 10, 13, 16, 19, 22, 25>(start_hashes + g, here);
         masks.equal |= std::uint64_t{bits(same)} << g;
-        masks.equal_after[0] |= std::uint64_t{bits(same_hash_at<6>(hashes + g, here))} << g;
-        masks.equal_after[1] |= std::uint64_t{bits(same_hash_at<9>(hashes + g, here))} << g;
-        masks.equal_after[2] |= std::uint64_t{bits(same_hash_at<12>(hashes + g, here))} << g;
+        masks.equal_after[0] |= std::uint64_t{bits(same_hash_at<6>(h, here))} << g;
+        masks.equal_after[1] |= std::uint64_t{bits(same_hash_at<9>(h, here))} << g;
+        masks.equal_after[2] |= std::uint64_t{bits(same_hash_at<12>(h, here))} << g;
     }
-    return masks;
 }
 
 #if defined(HANGUL_WIDE_LANES)
@@ -313,18 +341,16 @@ HANGUL_WIDE_TARGET inline wide_lanes::U8 wide_kept_hash(wide_lanes::U8 b0, wide_
     return nonzero & reinterpret_cast<const wide_lanes::U8&>(lead);
 }
 
-// utf8_masks in thirty-two-byte lanes. On 2,000,000 code units of
-// transcript-like Korean as UTF-8 the filter took 4.8 ms with them and
-// 5.8 ms without, best of 40 runs here.
-HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std::size_t x)
+// utf8_classify and utf8_compare in thirty-two-byte lanes. On 2,000,000
+// code units of transcript-like Korean as UTF-8 the filter took 4.8 ms with
+// them and 5.8 ms without, best of 40 runs here.
+HANGUL_WIDE_TARGET inline void wide_utf8_classify(const unsigned char* at, std::size_t from,
+                                                  Utf8Masks& masks, std::uint8_t* kept_hashes,
+                                                  std::uint8_t* start_hashes)
 {
     using wide_lanes::bits;
     using wide_lanes::load;
-    const unsigned char* at = s + x;
-    Utf8Masks masks;
-    alignas(32) std::uint8_t hashes[UTF8_CLASSIFIED];
-    alignas(32) std::uint8_t start_hashes[UTF8_CLASSIFIED];
-    for (std::size_t g = 0; g < UTF8_CLASSIFIED; g += 32) {
+    for (std::size_t g = from; g < UTF8_CLASSIFIED; g += 32) {
         const wide_lanes::U8 b0 = load(at + g);
         const wide_lanes::M8 lead = wide_lanes::syllable_lead_bytes(b0);
         masks.leads |= Wide{bits(lead)} << g;
@@ -332,15 +358,21 @@ HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std:
         masks.ascii_spaces |= Wide{bits(ascii)} << g;
         masks.spaces |= Wide{bits(ascii | wide_loose_space_leads(b0))} << g;
         const wide_lanes::U8 kept = wide_kept_hash(b0, load(at + g + 1), load(at + g + 2), lead);
-        std::memcpy(hashes + g, &kept, sizeof kept);
+        std::memcpy(kept_hashes + g, &kept, sizeof kept);
         const wide_lanes::U8 after_space =
             kept & reinterpret_cast<wide_lanes::U8>(wide_loose_ascii_spaces(load(at + g - 1)));
         std::memcpy(start_hashes + g, &after_space, sizeof after_space);
     }
-    if (static_cast<std::uint64_t>(masks.leads) == 0)
-        return masks;
+}
+
+HANGUL_WIDE_TARGET inline void wide_utf8_compare(const std::uint8_t* kept_hashes,
+                                                 const std::uint8_t* start_hashes,
+                                                 Utf8Masks& masks)
+{
+    using wide_lanes::bits;
+    using wide_lanes::load;
     for (std::size_t g = 0; g < BLOCK; g += 32) {
-        const std::uint8_t* h = hashes + g;
+        const std::uint8_t* h = kept_hashes + g;
         const wide_lanes::U8 here = load(h);
         const wide_lanes::M8 same =
             wide_same_hash_at<3>(h, here) |
@@ -350,7 +382,6 @@ HANGUL_WIDE_TARGET inline Utf8Masks utf8_masks_wide(const unsigned char* s, std:
         masks.equal_after[1] |= std::uint64_t{bits(wide_same_hash_at<9>(h, here))} << g;
         masks.equal_after[2] |= std::uint64_t{bits(wide_same_hash_at<12>(h, here))} << g;
     }
-    return masks;
 }
 #endif
 
@@ -386,12 +417,25 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
            (equal | static_cast<std::uint64_t>(long_rest | near_untested));
 }
 
-// Needs x > 0 and x + 64 * (count - 1) + UTF8_READ <= size.
+// Needs x > 0, count <= UTF8_RUN and x + 64 * (count - 1) + UTF8_READ <=
+// size; compares no hashes in a block that holds no lead.
 void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
-    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
-        const Utf8Masks masks = utf8_masks(s, x);
-        flags[i] = static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+    Utf8Masks masks;
+    Utf8Hashes hashes;
+    utf8_classify(s + x, 0, masks, hashes.kept, hashes.starts);
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t at = i * BLOCK;
+        flags[i] = 0;
+        if (static_cast<std::uint64_t>(masks.leads) != 0) {
+            utf8_compare(hashes.kept + at, hashes.starts + at, masks);
+            flags[i] = utf8_flags(masks);
+        }
+        if (i + 1 == count)
+            return;
+        utf8_carry(masks);
+        utf8_classify(s + x + at + BLOCK, UTF8_CARRIED, masks, hashes.kept + at + BLOCK,
+                      hashes.starts + at + BLOCK);
     }
 }
 
@@ -399,9 +443,21 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
 HANGUL_WIDE_TARGET void utf8_blocks_wide(const unsigned char* s, std::size_t x, std::size_t count,
                                          std::uint64_t* flags)
 {
-    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
-        const Utf8Masks masks = utf8_masks_wide(s, x);
-        flags[i] = static_cast<std::uint64_t>(masks.leads) == 0 ? 0 : utf8_flags(masks);
+    Utf8Masks masks;
+    Utf8Hashes hashes;
+    wide_utf8_classify(s + x, 0, masks, hashes.kept, hashes.starts);
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t at = i * BLOCK;
+        flags[i] = 0;
+        if (static_cast<std::uint64_t>(masks.leads) != 0) {
+            wide_utf8_compare(hashes.kept + at, hashes.starts + at, masks);
+            flags[i] = utf8_flags(masks);
+        }
+        if (i + 1 == count)
+            return;
+        utf8_carry(masks);
+        wide_utf8_classify(s + x + at + BLOCK, UTF8_CARRIED, masks, hashes.kept + at + BLOCK,
+                           hashes.starts + at + BLOCK);
     }
 }
 #endif
@@ -485,7 +541,7 @@ std::size_t RepeatCandidates::blocks(std::size_t x, std::span<std::uint64_t> fla
     std::size_t count = 0;
     if (text_.is_utf8()) {
         if (x > 0 && x + UTF8_READ <= n)
-            count = std::min(flags.size(), (n - x - UTF8_READ) / BLOCK + 1);
+            count = std::min({flags.size(), UTF8_RUN, (n - x - UTF8_READ) / BLOCK + 1});
     } else if (x + BLOCK + UTF16_AHEAD + UTF16_DISTANCE <= n) {
         count = std::min(flags.size(), (n - x - UTF16_AHEAD - UTF16_DISTANCE) / BLOCK);
     }

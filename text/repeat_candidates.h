@@ -80,8 +80,9 @@ public:
     }
     std::uint64_t block_scalar(std::size_t x) const;
     // The flags of the blocks from x into `flags` (one or more), as many as
-    // the vector code can work out at once up to its size, else of the one
-    // block at x by the exact rule; returns how many.
+    // the vector code can work out at once up to its size (and up to 16 in
+    // UTF-8), else of the one block at x by the exact rule; returns how
+    // many.
     std::size_t blocks(std::size_t x, std::span<std::uint64_t> flags,
                        Lanes lanes = Lanes::widest) const;
 

@@ -208,7 +208,7 @@ void vector_flags_cover_exact_flags(bool utf8)
         // widest lanes this processor has and in sixteen-byte ones.
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
             for (const hangul::Lanes lanes : {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
-                std::array<std::uint64_t, 4> flags{};
+                std::array<std::uint64_t, 20> flags{};
                 const std::size_t count = candidates.blocks(x, flags, lanes);
                 if (flags[0] != candidates.block(x, lanes)) {
                     fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
