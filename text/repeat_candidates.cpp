@@ -389,32 +389,36 @@ HANGUL_WIDE_TARGET inline void wide_utf8_compare(const std::uint8_t* kept_hashes
 // lies outside the compared distances: a rest of nine or more syllables
 // (within a stretch, syllables lie three bytes apart), or a stretch end
 // within 24 bytes where whitespace other than one ASCII byte before a lead
-// follows.
+// follows. The rests are worked out in 64 bits, and the ends' doubling only
+// where there are such ends: on 2,000,000 code units of transcript-like
+// Korean as UTF-8 the filter ran 7% fewer instructions so than in 128 bits
+// throughout, and took 7.23-7.29 ms against 7.32-7.37 ms, best of 300 calls
+// interleaved in one process, four times here.
 inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
-    // Rests of 2, 4, 6, 8 and 9 syllables or more: leads three bytes apart
-    // from p on.
-    const Wide two = m.leads & (m.leads >> 3);
-    const Wide four = two & (two >> 6);
-    const Wide six = four & (two >> 12);
-    const Wide eight = four & (four >> 12);
-    const Wide long_rest = eight & (m.leads >> 24);
-    const std::uint64_t equal = m.equal | (m.equal_after[0] & static_cast<std::uint64_t>(four)) |
-                                (m.equal_after[1] & static_cast<std::uint64_t>(six)) |
-                                (m.equal_after[2] & static_cast<std::uint64_t>(eight));
+    // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
+    // p on, for the block's 64 positions.
+    const auto leads_at = [&m](unsigned k) { return static_cast<std::uint64_t>(m.leads >> k); };
+    const std::uint64_t four = leads_at(0) & leads_at(3) & leads_at(6) & leads_at(9);
+    const std::uint64_t six = four & leads_at(12) & leads_at(15);
+    const std::uint64_t eight = six & leads_at(18) & leads_at(21);
+    const std::uint64_t long_rest = eight & leads_at(24);
+    const std::uint64_t equal = m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) |
+                                (m.equal_after[2] & eight);
     // Stretch ends (the byte after a syllable, not a lead) where whitespace
     // starts that is not one ASCII byte before a lead, and the positions with
-    // one 1 to 24 bytes ahead, by doubling.
+    // one 1 to 24 bytes ahead, by doubling. Such ends are rare in text, and
+    // the doubling is left out where the block has none.
     const Wide ends = (m.leads << 3) & ~m.leads;
-    const Wide untested = ends & m.spaces & ~(m.ascii_spaces & (m.leads >> 1));
-    const Wide e1 = untested >> 1;
-    const Wide e2 = e1 | (e1 >> 1);
-    const Wide e4 = e2 | (e2 >> 2);
-    const Wide e8 = e4 | (e4 >> 4);
-    const Wide e16 = e8 | (e8 >> 8);
-    const Wide near_untested = e16 | (e8 >> 16);
-    return static_cast<std::uint64_t>(m.leads) &
-           (equal | static_cast<std::uint64_t>(long_rest | near_untested));
+    const Wide untested = (ends & m.spaces & ~(m.ascii_spaces & (m.leads >> 1))) >> 1;
+    std::uint64_t near_untested = 0;
+    if (untested != 0) {
+        const Wide e2 = untested | (untested >> 1);
+        const Wide e4 = e2 | (e2 >> 2);
+        const Wide e8 = e4 | (e4 >> 4);
+        near_untested = static_cast<std::uint64_t>(e8 | (e8 >> 8) | (e8 >> 16));
+    }
+    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
 }
 
 // Needs x > 0, count <= UTF8_RUN and x + 64 * (count - 1) + UTF8_READ <=
