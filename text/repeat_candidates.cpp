@@ -217,31 +217,42 @@ struct Utf8Masks {
     std::uint64_t equal_after[3] = {};
 };
 
-// The classes and hashes of the bytes ahead of a block are those of the
-// start of the block 64 bytes on: a run of blocks carries them over, and
-// classifies the bytes from UTF8_CARRIED on. On 2,000,000 code units of
-// transcript-like Korean as UTF-8 the filter took 7.44-7.50 ms so and
-// 7.91-7.99 ms classifying every block's 96 bytes, best of 300 calls
-// interleaved in one process, in four rounds here.
-constexpr std::size_t UTF8_CARRIED = UTF8_CLASSIFIED - BLOCK;
-
-// The hashes of a run of up to UTF8_RUN blocks from its first byte: each
-// block's UTF8_CLASSIFIED run on into the next block's.
+// A block's UTF8_CLASSIFIED bytes run on into the next block's, so a run
+// of blocks classifies and hashes its bytes once, all of them before the
+// comparisons. On 2,000,000 code units of transcript-like Korean as UTF-8
+// the filter took 7.44-7.50 ms with the bytes ahead of a block carried over
+// to the next one against 7.91-7.99 ms classifying every block's 96 bytes,
+// best of 300 calls interleaved in one process, in four rounds here, and
+// 1.5% less again with the whole run classified first (6.96-7.01 ms against
+// 7.08-7.10 ms, three rounds).
+constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 constexpr std::size_t UTF8_RUN = 16;
-struct Utf8Hashes {
-    // The hash of each byte (kept_hash), and the same where the byte
-    // follows one up to 0x20 and 0 elsewhere.
-    alignas(32) std::uint8_t kept[UTF8_RUN * BLOCK + UTF8_CARRIED];
-    alignas(32) std::uint8_t starts[UTF8_RUN * BLOCK + UTF8_CARRIED];
+
+// The classes of the bytes of a run of up to UTF8_RUN blocks and of the
+// UTF8_AHEAD bytes after it, bit j of word k for the byte at k * lane + j
+// in lanes of `lane` bytes, and their hashes: the hash of each byte
+// (kept_hash), and the same where the byte follows one up to 0x20 and 0
+// elsewhere.
+struct Utf8Run {
+    static constexpr std::size_t BYTES = UTF8_RUN * BLOCK + UTF8_AHEAD;
+    std::uint32_t leads[BYTES / 16];
+    std::uint32_t ascii_spaces[BYTES / 16];
+    std::uint32_t spaces[BYTES / 16];
+    alignas(32) std::uint8_t kept[BYTES];
+    alignas(32) std::uint8_t starts[BYTES];
 };
 
-inline void utf8_carry(Utf8Masks& m)
+// The classes of block i's UTF8_CLASSIFIED bytes.
+template <std::size_t lane> inline Utf8Masks utf8_block_masks(const Utf8Run& run, std::size_t i)
 {
-    m.leads >>= BLOCK;
-    m.ascii_spaces >>= BLOCK;
-    m.spaces >>= BLOCK;
-    m.equal = 0;
-    m.equal_after[0] = m.equal_after[1] = m.equal_after[2] = 0;
+    Utf8Masks masks;
+    const std::size_t first = i * BLOCK / lane;
+    for (std::size_t k = 0; k < UTF8_CLASSIFIED / lane; ++k) {
+        masks.leads |= Wide{run.leads[first + k]} << (k * lane);
+        masks.ascii_spaces |= Wide{run.ascii_spaces[first + k]} << (k * lane);
+        masks.spaces |= Wide{run.spaces[first + k]} << (k * lane);
+    }
+    return masks;
 }
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
@@ -258,24 +269,22 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
     return nonzero & reinterpret_cast<const U8&>(lead);
 }
 
-// The classes and hashes of the bytes from `from` to UTF8_CLASSIFIED of the
-// block at `at`, which reads the byte before the block and two after them;
-// the hashes go to `kept` and `starts` from the block's first byte.
-inline void utf8_classify(const unsigned char* at, std::size_t from, Utf8Masks& masks,
-                          std::uint8_t* kept_hashes, std::uint8_t* start_hashes)
+// The classes and hashes of the `bytes` bytes of a run at `at` (a multiple
+// of 16), which reads the byte before them and two after them.
+inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
 {
-    for (std::size_t g = from; g < UTF8_CLASSIFIED; g += 16) {
+    for (std::size_t g = 0; g < bytes; g += 16) {
         const U8 b0 = load<U8>(at + g);
         const M8 lead = lanes::syllable_lead_bytes(b0);
-        masks.leads |= Wide{bits(lead)} << g;
         const M8 ascii = loose_ascii_spaces(b0);
-        masks.ascii_spaces |= Wide{bits(ascii)} << g;
-        masks.spaces |= Wide{bits(ascii | loose_wide_space_leads(b0))} << g;
+        run.leads[g / 16] = bits(lead);
+        run.ascii_spaces[g / 16] = bits(ascii);
+        run.spaces[g / 16] = bits(ascii | loose_wide_space_leads(b0));
         const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
-        std::memcpy(kept_hashes + g, &kept, sizeof kept);
+        std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =
             kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
-        std::memcpy(start_hashes + g, &after_space, sizeof after_space);
+        std::memcpy(run.starts + g, &after_space, sizeof after_space);
     }
 }
 
@@ -344,24 +353,23 @@ HANGUL_WIDE_TARGET inline wide_lanes::U8 wide_kept_hash(wide_lanes::U8 b0, wide_
 // utf8_classify and utf8_compare in thirty-two-byte lanes. On 2,000,000
 // code units of transcript-like Korean as UTF-8 the filter took 4.8 ms with
 // them and 5.8 ms without, best of 40 runs here.
-HANGUL_WIDE_TARGET inline void wide_utf8_classify(const unsigned char* at, std::size_t from,
-                                                  Utf8Masks& masks, std::uint8_t* kept_hashes,
-                                                  std::uint8_t* start_hashes)
+HANGUL_WIDE_TARGET inline void wide_utf8_classify(const unsigned char* at, std::size_t bytes,
+                                                  Utf8Run& run)
 {
     using wide_lanes::bits;
     using wide_lanes::load;
-    for (std::size_t g = from; g < UTF8_CLASSIFIED; g += 32) {
+    for (std::size_t g = 0; g < bytes; g += 32) {
         const wide_lanes::U8 b0 = load(at + g);
         const wide_lanes::M8 lead = wide_lanes::syllable_lead_bytes(b0);
-        masks.leads |= Wide{bits(lead)} << g;
         const wide_lanes::M8 ascii = wide_loose_ascii_spaces(b0);
-        masks.ascii_spaces |= Wide{bits(ascii)} << g;
-        masks.spaces |= Wide{bits(ascii | wide_loose_space_leads(b0))} << g;
+        run.leads[g / 32] = bits(lead);
+        run.ascii_spaces[g / 32] = bits(ascii);
+        run.spaces[g / 32] = bits(ascii | wide_loose_space_leads(b0));
         const wide_lanes::U8 kept = wide_kept_hash(b0, load(at + g + 1), load(at + g + 2), lead);
-        std::memcpy(kept_hashes + g, &kept, sizeof kept);
+        std::memcpy(run.kept + g, &kept, sizeof kept);
         const wide_lanes::U8 after_space =
             kept & reinterpret_cast<wide_lanes::U8>(wide_loose_ascii_spaces(load(at + g - 1)));
-        std::memcpy(start_hashes + g, &after_space, sizeof after_space);
+        std::memcpy(run.starts + g, &after_space, sizeof after_space);
     }
 }
 
@@ -425,21 +433,15 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
 // size; compares no hashes in a block that holds no lead.
 void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
-    Utf8Masks masks;
-    Utf8Hashes hashes;
-    utf8_classify(s + x, 0, masks, hashes.kept, hashes.starts);
-    for (std::size_t i = 0;; ++i) {
-        const std::size_t at = i * BLOCK;
+    Utf8Run run;
+    utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
+    for (std::size_t i = 0; i < count; ++i) {
+        Utf8Masks masks = utf8_block_masks<16>(run, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
-            utf8_compare(hashes.kept + at, hashes.starts + at, masks);
+            utf8_compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
             flags[i] = utf8_flags(masks);
         }
-        if (i + 1 == count)
-            return;
-        utf8_carry(masks);
-        utf8_classify(s + x + at + BLOCK, UTF8_CARRIED, masks, hashes.kept + at + BLOCK,
-                      hashes.starts + at + BLOCK);
     }
 }
 
@@ -447,21 +449,15 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
 HANGUL_WIDE_TARGET void utf8_blocks_wide(const unsigned char* s, std::size_t x, std::size_t count,
                                          std::uint64_t* flags)
 {
-    Utf8Masks masks;
-    Utf8Hashes hashes;
-    wide_utf8_classify(s + x, 0, masks, hashes.kept, hashes.starts);
-    for (std::size_t i = 0;; ++i) {
-        const std::size_t at = i * BLOCK;
+    Utf8Run run;
+    wide_utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
+    for (std::size_t i = 0; i < count; ++i) {
+        Utf8Masks masks = utf8_block_masks<32>(run, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
-            wide_utf8_compare(hashes.kept + at, hashes.starts + at, masks);
+            wide_utf8_compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
             flags[i] = utf8_flags(masks);
         }
-        if (i + 1 == count)
-            return;
-        utf8_carry(masks);
-        wide_utf8_classify(s + x + at + BLOCK, UTF8_CARRIED, masks, hashes.kept + at + BLOCK,
-                           hashes.starts + at + BLOCK);
     }
 }
 #endif
