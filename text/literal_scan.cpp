@@ -72,9 +72,11 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     // syllable's lead.
     if (!text.syllable_at(p))
         return LiteralAnswer{{}, p, 0, false};
-    const std::size_t rest = text.syllables_from(p, LITERAL_REST_LIMIT);
-    if (rest > LITERAL_REST_LIMIT)
-        return std::nullopt;
+    std::size_t rest = 1;
+    while (text.syllable_at(p + rest * width)) {
+        if (++rest > LITERAL_REST_LIMIT)
+            return std::nullopt;
+    }
     LiteralAnswer literal{{}, p + rest * width, rest, false};
     // Below the whole rest, a unit's second occurrence must fit in the rest
     // back to back: units longer than half of it cannot count two.

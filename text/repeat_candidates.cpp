@@ -488,9 +488,11 @@ bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shorte
 {
     constexpr std::size_t width = View::width;
     // The rest of p's stretch, [p, end), of `rest` syllables.
-    const std::size_t rest = text.syllables_from(p, RepeatCandidates::EXACT_REST_LIMIT);
-    if (rest > RepeatCandidates::EXACT_REST_LIMIT)
-        return true;
+    std::size_t rest = 1;
+    while (text.syllable_at(p + rest * width)) {
+        if (++rest > RepeatCandidates::EXACT_REST_LIMIT)
+            return true;
+    }
     const std::size_t end = p + rest * width;
     // Back to back, a unit of d syllables: both occurrences fit in the rest.
     for (std::size_t d = shortest_unit; 2 * d <= rest; ++d) {
