@@ -30,10 +30,10 @@ inline std::uint64_t word_at(const unsigned char* at)
     return word;
 }
 
-// The `length` (1 or more) code units at `unit` equal those at `at`, a
-// later offset; only the first lie in the text for certain. A unit is a few
-// code units long, which a loop compares in less time than a call to
-// memcmp.
+// The `length` (1 or more) code units at `unit`, which lie in the text,
+// equal those at `at`, a later offset, where the text may end first. A
+// unit is a few code units long, which a loop compares in less time than a
+// call to memcmp.
 template <typename Unit>
 inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size_t at,
                        std::size_t length)

@@ -223,8 +223,8 @@ struct Utf8Masks {
 // the filter took 7.44-7.50 ms with the bytes ahead of a block carried over
 // to the next one against 7.91-7.99 ms classifying every block's 96 bytes,
 // best of 300 calls interleaved in one process, in four rounds here, and
-// 1.5% less again with the whole run classified first (6.96-7.01 ms against
-// 7.08-7.10 ms, three rounds).
+// 2% less again with the whole run classified first (7.05-7.09 ms against
+// 7.19-7.22 ms, three rounds).
 constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 constexpr std::size_t UTF8_RUN = 16;
 
@@ -269,8 +269,9 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
     return nonzero & reinterpret_cast<const U8&>(lead);
 }
 
-// The classes and hashes of the `bytes` bytes of a run at `at` (a multiple
-// of 16), which reads the byte before them and two after them.
+// The classes and hashes of the first `bytes` bytes (a multiple of 16, or
+// of 32 in thirty-two-byte lanes) of a run at `at`; reads the byte before
+// them and two after them.
 inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
 {
     for (std::size_t g = 0; g < bytes; g += 16) {
@@ -374,8 +375,7 @@ HANGUL_WIDE_TARGET inline void wide_utf8_classify(const unsigned char* at, std::
 }
 
 HANGUL_WIDE_TARGET inline void wide_utf8_compare(const std::uint8_t* kept_hashes,
-                                                 const std::uint8_t* start_hashes,
-                                                 Utf8Masks& masks)
+                                                 const std::uint8_t* start_hashes, Utf8Masks& masks)
 {
     using wide_lanes::bits;
     using wide_lanes::load;
@@ -411,8 +411,8 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     const std::uint64_t six = four & leads_at(12) & leads_at(15);
     const std::uint64_t eight = six & leads_at(18) & leads_at(21);
     const std::uint64_t long_rest = eight & leads_at(24);
-    const std::uint64_t equal = m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) |
-                                (m.equal_after[2] & eight);
+    const std::uint64_t equal =
+        m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) | (m.equal_after[2] & eight);
     // Stretch ends (the byte after a syllable, not a lead) where whitespace
     // starts that is not one ASCII byte before a lead, and the positions with
     // one 1 to 24 bytes ahead, by doubling. Such ends are rare in text, and

@@ -207,7 +207,8 @@ void vector_flags_cover_exact_flags(bool utf8)
         // Each block alone and in runs of blocks worked out at once, in the
         // widest lanes this processor has and in sixteen-byte ones.
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
-            for (const hangul::Lanes lanes : {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
+            for (const hangul::Lanes lanes :
+                 {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
                 std::array<std::uint64_t, 20> flags{};
                 const std::size_t count = candidates.blocks(x, flags, lanes);
                 if (flags[0] != candidates.block(x, lanes)) {
@@ -247,7 +248,8 @@ void syllable_search_matches_a_plain_loop()
         for (std::size_t from = text.size(); from-- > 0;) {
             if (hangul::is_syllable(text[from]))
                 expected = from;
-            for (const hangul::Lanes lanes : {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
+            for (const hangul::Lanes lanes :
+                 {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
                 if (encoded.find_syllable(from, lanes) != expected) {
                     fail(test, "case " + std::to_string(i) + ", from " + std::to_string(from) +
                                    ": " + readable(text));
