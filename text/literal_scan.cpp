@@ -14,21 +14,14 @@
 #include "literal_scan.h"
 
 #include "encoded_views.h"
+#include "vector_lanes.h"
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace hangul {
 
 namespace {
-
-inline std::uint64_t word_at(const unsigned char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
 
 // The `length` (1 or more) code units at `unit`, which lie in the text,
 // equal those at `at`, a later offset, where the text may end first. A
@@ -49,11 +42,12 @@ inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size
         // here; in UTF-16 words took 2% more time.
         if (at + length + 8 <= n) {
             std::size_t i = 0;
+            const auto word_at = [s](std::size_t x) { return lanes::load<std::uint64_t>(s + x); };
             for (; length - i > 8; i += 8) {
-                if (word_at(s + unit + i) != word_at(s + at + i))
+                if (word_at(unit + i) != word_at(at + i))
                     return false;
             }
-            return (word_at(s + unit + i) ^ word_at(s + at + i)) << (64 - 8 * (length - i)) == 0;
+            return (word_at(unit + i) ^ word_at(at + i)) << (64 - 8 * (length - i)) == 0;
         }
     }
     for (std::size_t i = 0; i < length; ++i) {

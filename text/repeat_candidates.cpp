@@ -226,7 +226,8 @@ struct Utf8Masks {
 // 2% less again with the whole run classified first (7.05-7.09 ms against
 // 7.19-7.22 ms, three rounds).
 constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
-constexpr std::size_t UTF8_RUN = 16;
+// A run fills at most a window of next().
+constexpr std::size_t UTF8_RUN = RepeatCandidates::WINDOW_BLOCKS;
 
 // The classes of the bytes of a run of up to UTF8_RUN blocks and of the
 // UTF8_AHEAD bytes after it, bit j of word k for the byte at k * lane + j

@@ -53,6 +53,8 @@ public:
     // The longest rest of a stretch, in syllables, that the exact rule looks
     // at; a longer rest is flagged as it is.
     static constexpr std::size_t EXACT_REST_LIMIT = 16;
+    // The blocks that next() works out at once (see window_).
+    static constexpr std::size_t WINDOW_BLOCKS = 16;
 
     // The exact rule of a pass by `rules` (whitespace between occurrences
     // or not, the shortest unit). `vector`: flag with the vector code where
@@ -80,9 +82,9 @@ public:
     }
     std::uint64_t block_scalar(std::size_t x) const;
     // The flags of the blocks from x into `flags` (one or more), as many as
-    // the vector code can work out at once up to its size (and up to 16 in
-    // UTF-8), else of the one block at x by the exact rule; returns how
-    // many.
+    // the vector code can work out at once up to its size (and up to
+    // WINDOW_BLOCKS in UTF-8), else of the one block at x by the exact rule;
+    // returns how many.
     std::size_t blocks(std::size_t x, std::span<std::uint64_t> flags,
                        Lanes lanes = Lanes::widest) const;
 
@@ -108,7 +110,7 @@ private:
     // thirty-two no more.
     std::size_t window_at_ = SIZE_MAX;
     std::size_t window_blocks_ = 0;
-    std::uint64_t window_[16] = {};
+    std::uint64_t window_[WINDOW_BLOCKS] = {};
 };
 
 } // namespace hangul
