@@ -7,6 +7,7 @@
 #include "wide_lanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace hangul {
@@ -230,30 +231,65 @@ constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 constexpr std::size_t UTF8_RUN = RepeatCandidates::WINDOW_BLOCKS;
 
 // The classes of the bytes of a run of up to UTF8_RUN blocks and of the
-// UTF8_AHEAD bytes after it, bit j of word k for the byte at k * lane + j
-// in lanes of `lane` bytes, and their hashes: the hash of each byte
-// (kept_hash), and the same where the byte follows one up to 0x20 and 0
-// elsewhere.
+// UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and
+// their hashes: the hash of each byte (kept_hash), and the same where the
+// byte follows one up to 0x20 and 0 elsewhere.
 struct Utf8Run {
     static constexpr std::size_t BYTES = UTF8_RUN * BLOCK + UTF8_AHEAD;
-    std::uint32_t leads[BYTES / 16];
-    std::uint32_t ascii_spaces[BYTES / 16];
-    std::uint32_t spaces[BYTES / 16];
+    std::uint8_t leads[BYTES / 8];
+    std::uint8_t ascii_spaces[BYTES / 8];
+    std::uint8_t spaces[BYTES / 8];
     alignas(32) std::uint8_t kept[BYTES];
     alignas(32) std::uint8_t starts[BYTES];
 };
 
+// The bits of a class mask are kept in the run with the first byte's bit
+// lowest whatever the processor's byte order, so that a block's bits can be
+// loaded from any byte: `bits` turned to or from that order.
+template <typename Bits> inline Bits little_endian(Bits bits)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof bits == 2)
+            return __builtin_bswap16(bits);
+        else if constexpr (sizeof bits == 4)
+            return __builtin_bswap32(bits);
+        else
+            return __builtin_bswap64(bits);
+    }
+    return bits;
+}
+
+// The UTF8_CLASSIFIED bits of a class from the byte at 64i, loaded whole
+// rather than put together from the lanes' words: on 2,000,000 code units
+// of transcript-like Korean as UTF-8 that is 2.8 million instructions fewer
+// a call, of 19 million for the blocks, and the filter took 3.36-3.52 ms
+// against 3.70-3.75 ms, best of 200 calls in three interleaved rounds here.
+inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
+{
+    static_assert(UTF8_CLASSIFIED == 96);
+    std::uint64_t low;
+    std::uint32_t high;
+    std::memcpy(&low, classes + i * 8, sizeof low);
+    std::memcpy(&high, classes + i * 8 + 8, sizeof high);
+    return (Wide{little_endian(high)} << 64) | little_endian(low);
+}
+
 // The classes of block i's UTF8_CLASSIFIED bytes.
-template <std::size_t lane> inline Utf8Masks utf8_block_masks(const Utf8Run& run, std::size_t i)
+inline Utf8Masks utf8_block_masks(const Utf8Run& run, std::size_t i)
 {
     Utf8Masks masks;
-    const std::size_t first = i * BLOCK / lane;
-    for (std::size_t k = 0; k < UTF8_CLASSIFIED / lane; ++k) {
-        masks.leads |= Wide{run.leads[first + k]} << (k * lane);
-        masks.ascii_spaces |= Wide{run.ascii_spaces[first + k]} << (k * lane);
-        masks.spaces |= Wide{run.spaces[first + k]} << (k * lane);
-    }
+    masks.leads = utf8_class_bits(run.leads, i);
+    masks.ascii_spaces = utf8_class_bits(run.ascii_spaces, i);
+    masks.spaces = utf8_class_bits(run.spaces, i);
     return masks;
+}
+
+// Stores the bits of one lane's class mask at the byte `bytes_in` of the run.
+template <typename Bits> inline void store_class_bits(std::uint8_t* classes, std::size_t bytes_in,
+                                                      Bits bits)
+{
+    bits = little_endian(bits);
+    std::memcpy(classes + bytes_in / 8, &bits, sizeof bits);
 }
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
@@ -279,9 +315,10 @@ inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& r
         const U8 b0 = load<U8>(at + g);
         const M8 lead = lanes::syllable_lead_bytes(b0);
         const M8 ascii = loose_ascii_spaces(b0);
-        run.leads[g / 16] = bits(lead);
-        run.ascii_spaces[g / 16] = bits(ascii);
-        run.spaces[g / 16] = bits(ascii | loose_wide_space_leads(b0));
+        store_class_bits(run.leads, g, static_cast<std::uint16_t>(bits(lead)));
+        store_class_bits(run.ascii_spaces, g, static_cast<std::uint16_t>(bits(ascii)));
+        store_class_bits(run.spaces, g,
+                         static_cast<std::uint16_t>(bits(ascii | loose_wide_space_leads(b0))));
         const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =
@@ -364,9 +401,9 @@ HANGUL_WIDE_TARGET inline void wide_utf8_classify(const unsigned char* at, std::
         const wide_lanes::U8 b0 = load(at + g);
         const wide_lanes::M8 lead = wide_lanes::syllable_lead_bytes(b0);
         const wide_lanes::M8 ascii = wide_loose_ascii_spaces(b0);
-        run.leads[g / 32] = bits(lead);
-        run.ascii_spaces[g / 32] = bits(ascii);
-        run.spaces[g / 32] = bits(ascii | wide_loose_space_leads(b0));
+        store_class_bits(run.leads, g, bits(lead));
+        store_class_bits(run.ascii_spaces, g, bits(ascii));
+        store_class_bits(run.spaces, g, bits(ascii | wide_loose_space_leads(b0)));
         const wide_lanes::U8 kept = wide_kept_hash(b0, load(at + g + 1), load(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const wide_lanes::U8 after_space =
@@ -438,7 +475,7 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
     Utf8Run run;
     utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
     for (std::size_t i = 0; i < count; ++i) {
-        Utf8Masks masks = utf8_block_masks<16>(run, i);
+        Utf8Masks masks = utf8_block_masks(run, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
@@ -454,7 +491,7 @@ HANGUL_WIDE_TARGET void utf8_blocks_wide(const unsigned char* s, std::size_t x, 
     Utf8Run run;
     wide_utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
     for (std::size_t i = 0; i < count; ++i) {
-        Utf8Masks masks = utf8_block_masks<32>(run, i);
+        Utf8Masks masks = utf8_block_masks(run, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             wide_utf8_compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
