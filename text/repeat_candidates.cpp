@@ -178,7 +178,7 @@ using Wide = unsigned __int128;
 
 // Bytes classified from the block's start: the block and what its positions
 // look at ahead (26 bytes at most, see utf8_compare); the hashing reads two
-// bytes beyond them, and the byte before the block.
+// bytes beyond them, and the classes three bytes before the block.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
 constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 
@@ -208,8 +208,10 @@ template <std::size_t... d> inline M8 same_hash_at(const std::uint8_t* hashes, U
 // 64, which hashes recur.
 struct Utf8Masks {
     Wide leads = 0;
-    Wide ascii_spaces = 0;
-    Wide spaces = 0;
+    // Stretch ends that the comparisons do not test: a byte right after a
+    // syllable that starts whitespace other than one ASCII byte before a
+    // lead.
+    Wide untested_ends = 0;
     // The syllable led by the byte recurs (by hash) one syllable on, or at
     // the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
@@ -237,8 +239,7 @@ constexpr std::size_t UTF8_RUN = RepeatCandidates::WINDOW_BLOCKS;
 struct Utf8Run {
     static constexpr std::size_t BYTES = UTF8_RUN * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
-    std::uint8_t ascii_spaces[BYTES / 8];
-    std::uint8_t spaces[BYTES / 8];
+    std::uint8_t untested_ends[BYTES / 8];
     alignas(32) std::uint8_t kept[BYTES];
     alignas(32) std::uint8_t starts[BYTES];
 };
@@ -279,8 +280,7 @@ inline Utf8Masks utf8_block_masks(const Utf8Run& run, std::size_t i)
 {
     Utf8Masks masks;
     masks.leads = utf8_class_bits(run.leads, i);
-    masks.ascii_spaces = utf8_class_bits(run.ascii_spaces, i);
-    masks.spaces = utf8_class_bits(run.spaces, i);
+    masks.untested_ends = utf8_class_bits(run.untested_ends, i);
     return masks;
 }
 
@@ -307,19 +307,26 @@ inline U8 kept_hash(U8 b0, U8 b1, U8 b2, M8 lead)
 }
 
 // The classes and hashes of the first `bytes` bytes (a multiple of 16, or
-// of 32 in thirty-two-byte lanes) of a run at `at`; reads the byte before
-// them and two after them.
+// of 32 in thirty-two-byte lanes) of a run at `at`; reads three bytes
+// before them and two after them. The untested ends are classified here,
+// with the bytes three before and one after at hand as vectors: on
+// 2,000,000 code units of transcript-like Korean as UTF-8 that is 1.1
+// million instructions fewer a call than working them out from the classes'
+// bits in 128 bits, and the filter took 3.19-3.21 ms against 3.36-3.39 ms,
+// best of 200 calls in three interleaved rounds here.
 inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
 {
     for (std::size_t g = 0; g < bytes; g += 16) {
         const U8 b0 = load<U8>(at + g);
+        const U8 b1 = load<U8>(at + g + 1);
         const M8 lead = lanes::syllable_lead_bytes(b0);
         const M8 ascii = loose_ascii_spaces(b0);
+        const M8 untested = lanes::syllable_lead_bytes(load<U8>(at + g - 3)) &
+                            (ascii | loose_wide_space_leads(b0)) &
+                            ~(ascii & lanes::syllable_lead_bytes(b1));
         store_class_bits(run.leads, g, static_cast<std::uint16_t>(bits(lead)));
-        store_class_bits(run.ascii_spaces, g, static_cast<std::uint16_t>(bits(ascii)));
-        store_class_bits(run.spaces, g,
-                         static_cast<std::uint16_t>(bits(ascii | loose_wide_space_leads(b0))));
-        const U8 kept = kept_hash(b0, load<U8>(at + g + 1), load<U8>(at + g + 2), lead);
+        store_class_bits(run.untested_ends, g, static_cast<std::uint16_t>(bits(untested)));
+        const U8 kept = kept_hash(b0, b1, load<U8>(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =
             kept & reinterpret_cast<U8>(loose_ascii_spaces(load<U8>(at + g - 1)));
@@ -399,12 +406,15 @@ HANGUL_WIDE_TARGET inline void wide_utf8_classify(const unsigned char* at, std::
     using wide_lanes::load;
     for (std::size_t g = 0; g < bytes; g += 32) {
         const wide_lanes::U8 b0 = load(at + g);
+        const wide_lanes::U8 b1 = load(at + g + 1);
         const wide_lanes::M8 lead = wide_lanes::syllable_lead_bytes(b0);
         const wide_lanes::M8 ascii = wide_loose_ascii_spaces(b0);
+        const wide_lanes::M8 untested = wide_lanes::syllable_lead_bytes(load(at + g - 3)) &
+                                        (ascii | wide_loose_space_leads(b0)) &
+                                        ~(ascii & wide_lanes::syllable_lead_bytes(b1));
         store_class_bits(run.leads, g, bits(lead));
-        store_class_bits(run.ascii_spaces, g, bits(ascii));
-        store_class_bits(run.spaces, g, bits(ascii | wide_loose_space_leads(b0)));
-        const wide_lanes::U8 kept = wide_kept_hash(b0, load(at + g + 1), load(at + g + 2), lead);
+        store_class_bits(run.untested_ends, g, bits(untested));
+        const wide_lanes::U8 kept = wide_kept_hash(b0, b1, load(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const wide_lanes::U8 after_space =
             kept & reinterpret_cast<wide_lanes::U8>(wide_loose_ascii_spaces(load(at + g - 1)));
@@ -451,13 +461,10 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     const std::uint64_t long_rest = eight & leads_at(24);
     const std::uint64_t equal =
         m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) | (m.equal_after[2] & eight);
-    // Stretch ends (the byte after a syllable, not a lead) where whitespace
-    // starts that is not one ASCII byte before a lead, and the positions with
-    // one 1 to 24 bytes ahead, by doubling, which is left out where the
-    // block has no such end (about nine blocks in ten of transcript-like
-    // Korean).
-    const Wide ends = (m.leads << 3) & ~m.leads;
-    const Wide untested = (ends & m.spaces & ~(m.ascii_spaces & (m.leads >> 1))) >> 1;
+    // The positions with an untested end 1 to 25 bytes ahead, by doubling,
+    // which is left out where the block has no such end (about nine blocks
+    // in ten of transcript-like Korean).
+    const Wide untested = m.untested_ends >> 1;
     std::uint64_t near_untested = 0;
     if (untested != 0) {
         const Wide e2 = untested | (untested >> 1);
@@ -468,7 +475,7 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
 }
 
-// Needs x > 0, count <= UTF8_RUN and x + 64 * (count - 1) + UTF8_READ <=
+// Needs x >= 3, count <= UTF8_RUN and x + 64 * (count - 1) + UTF8_READ <=
 // size; compares no hashes in a block that holds no lead.
 void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
