@@ -285,8 +285,8 @@ inline Utf8Masks utf8_block_masks(const Utf8Run& run, std::size_t i)
 }
 
 // Stores the bits of one lane's class mask at the byte `bytes_in` of the run.
-template <typename Bits> inline void store_class_bits(std::uint8_t* classes, std::size_t bytes_in,
-                                                      Bits bits)
+template <typename Bits>
+inline void store_class_bits(std::uint8_t* classes, std::size_t bytes_in, Bits bits)
 {
     bits = little_endian(bits);
     std::memcpy(classes + bytes_in / 8, &bits, sizeof bits);
@@ -466,7 +466,7 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     const std::uint64_t long_rest = eight & static_cast<std::uint64_t>(m.leads >> 24);
     const std::uint64_t equal =
         m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) | (m.equal_after[2] & eight);
-    // The positions with an untested end 1 to 25 bytes ahead, by doubling,
+    // The positions with an untested end 1 to 24 bytes ahead, by doubling,
     // which is left out where the block has no such end (about nine blocks
     // in ten of transcript-like Korean).
     const Wide untested = m.untested_ends >> 1;
@@ -480,36 +480,40 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
 }
 
-// Needs x >= 3, count <= UTF8_RUN and x + 64 * (count - 1) + UTF8_READ <=
-// size; compares no hashes in a block that holds no lead.
-void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
+// The flags of a classified run's `count` blocks, with `compare` in the
+// lanes of the caller; compares no hashes in a block that holds no lead.
+template <auto compare>
+inline void utf8_run_flags(const Utf8Run& run, std::size_t count, std::uint64_t* flags)
 {
-    Utf8Run run;
-    utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
     for (std::size_t i = 0; i < count; ++i) {
         Utf8Masks masks = utf8_block_masks(run, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
-            utf8_compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
+            compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
             flags[i] = utf8_flags(masks);
         }
     }
 }
 
+// Needs x >= 3, count <= UTF8_RUN and x + 64 * (count - 1) + UTF8_READ <=
+// size.
+void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
+{
+    Utf8Run run;
+    utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
+    utf8_run_flags<utf8_compare>(run, count, flags);
+}
+
 #if defined(HANGUL_WIDE_LANES)
-HANGUL_WIDE_TARGET void utf8_blocks_wide(const unsigned char* s, std::size_t x, std::size_t count,
-                                         std::uint64_t* flags)
+// Flattened: GCC inlines the thirty-two-byte compare, which needs AVX2, only
+// into a caller that has it, and left alone it calls the compare once a
+// block from utf8_run_flags.
+HANGUL_WIDE_TARGET __attribute__((flatten)) void
+utf8_blocks_wide(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
     Utf8Run run;
     wide_utf8_classify(s + x, count * BLOCK + UTF8_AHEAD, run);
-    for (std::size_t i = 0; i < count; ++i) {
-        Utf8Masks masks = utf8_block_masks(run, i);
-        flags[i] = 0;
-        if (static_cast<std::uint64_t>(masks.leads) != 0) {
-            wide_utf8_compare(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
-            flags[i] = utf8_flags(masks);
-        }
-    }
+    utf8_run_flags<wide_utf8_compare>(run, count, flags);
 }
 #endif
 
