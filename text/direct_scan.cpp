@@ -8,6 +8,7 @@
 // directly.
 #include "direct_scan.h"
 
+#include "work_counts.h"
 #include "z_function.h"
 
 namespace hangul {
@@ -51,6 +52,7 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
     for (; k <= k_high && !maybe_in_stretch; ++k)
         maybe_in_stretch = s[x + k] == first;
     budget.charge(k);
+    count_work(WorkStage::direct, k);
     // Going on into the next stretch needs it to start as x does.
     const bool maybe_chain = stretch.has_next() && stretch.next_codes[0] == first;
     PositionFacts facts{{}, {length, 1}, 0};
@@ -60,24 +62,32 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
     for (k = k_high; maybe_in_stretch && k >= shortest && !budget.spent(); --k) {
         const std::size_t l = extension(s, x, x + k);
         budget.charge(l + 1);
+        count_work(WorkStage::direct, l + 1);
         if (l >= (min_count - 1) * k) {
             facts.best = {k, x + k + l};
             break;
         }
     }
     if (maybe_chain) {
+        // Every length tried is charged, a divisor or not: the search for
+        // the root would otherwise be free, and quadratic over a stretch.
         for (std::size_t q = 1; 2 * q <= length && !budget.spent(); ++q) {
+            budget.charge(1);
+            count_work(WorkStage::direct, 1);
             if (length % q != 0)
                 continue;
             const std::size_t l = extension(s, x, x + q);
             budget.charge(l + 1);
+            count_work(WorkStage::direct, l + 1);
             if (l == length - q) {
                 facts.root = {q, length / q};
                 break;
             }
         }
-        budget.charge(facts.root.length + stretch.next_codes.size());
         facts.lead = leading_copies(s, x, facts.root.length, stretch.next_codes);
+        const std::size_t read = facts.root.length + facts.lead * facts.root.length + 1;
+        budget.charge(read);
+        count_work(WorkStage::direct, read);
     }
     if (budget.spent())
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include "syllable_lanes.h"
 #include "wide_lanes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -140,11 +141,11 @@ std::size_t EncodedText::find_syllable(std::size_t from, [[maybe_unused]] Lanes 
     return find_syllable_utf16(utf16_, size_, from);
 }
 
-std::size_t EncodedText::find_non_syllable(std::size_t from) const
+std::size_t EncodedText::find_non_syllable(std::size_t from, std::size_t bound) const
 {
     if (!utf8_)
-        return find_non_syllable_utf16(utf16_, size_, from);
-    while (utf8_syllable_at(utf8_, size_, from))
+        return find_non_syllable_utf16(utf16_, std::min(bound, size_), from);
+    while (from < bound && utf8_syllable_at(utf8_, size_, from))
         from += 3;
     return from;
 }

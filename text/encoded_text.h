@@ -94,7 +94,11 @@ public:
     std::size_t find_syllable(std::size_t from, Lanes lanes = Lanes::widest) const;
     // The end of the run of syllables that `from` (a syllable or the end of
     // one) lies in.
-    std::size_t find_non_syllable(std::size_t from) const;
+    std::size_t find_non_syllable(std::size_t from) const { return find_non_syllable(from, size_); }
+    // The same, reading no syllable that starts at or after `bound`: the
+    // end of the run, or the end of the first syllable that starts before
+    // `bound` and ends at or after it, whichever comes first.
+    std::size_t find_non_syllable(std::size_t from, std::size_t bound) const;
     // The number of syllables in the text.
     std::size_t count_syllables() const;
 

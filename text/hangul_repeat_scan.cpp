@@ -122,6 +122,7 @@
 #include "runs_scan.h"
 #include "spaced_chains.h"
 #include "syllable_stretches.h"
+#include "work_counts.h"
 
 #include <algorithm>
 #include <optional>
@@ -172,6 +173,7 @@ public:
                 keep_({at_, cut.begin});
             at_ = std::max(at_, cut.end);
         };
+        count_work(WorkStage::release, 1 + first.size() + second.size());
         while (i < first.size() || j < second.size()) {
             if (j == second.size() || (i < first.size() && first[i].begin <= second[j].begin))
                 drop(first[i++]);
@@ -403,81 +405,99 @@ public:
     }
 
 private:
-    // False when the seed's stretch reaches past `limit`.
+    // False when the seed's stretch reaches past `limit`; the walk along it
+    // is then kept and goes on from where it stopped at the next call.
     bool scan_seed(const Seed& seed, std::size_t limit)
     {
         const std::size_t width = text_.syllable_width();
         const std::uint64_t least = rules_.least_syllables();
-        if (seed.at < done_)
-            return true;
-        // The first cut that begins at or after the seed's stretch; the
-        // list holds only the cuts since the kept spans were last handed on.
-        const std::size_t i = static_cast<std::size_t>(
-            std::partition_point(first_cuts_.begin(), first_cuts_.end(),
-                                 [&](const Cut& cut) { return cut.begin < seed.begin; }) -
-            first_cuts_.begin());
-        // An input stretch that no cut touches is a stretch of the result as
-        // it stands, most often too short to hold a match.
-        if ((i == first_cuts_.size() || first_cuts_[i].begin > seed.end) &&
-            (i == 0 || first_cuts_[i - 1].end < seed.begin)) {
-            if (seed.end > limit)
-                return false;
-            done_ = seed.end;
-            if ((seed.end - seed.begin) / width < least)
+        if (!walking_) {
+            if (seed.at < done_)
                 return true;
-            const std::u16string_view codes = text_.codes(seed.begin, seed.end, scratch_);
-            if (!may_repeat_back_to_back(codes, rules_.shortest_unit))
+            // The first cut that begins at or after the seed's stretch; the
+            // list holds only the cuts since the kept spans were last handed
+            // on.
+            const std::size_t i = static_cast<std::size_t>(
+                std::partition_point(first_cuts_.begin(), first_cuts_.end(),
+                                     [&](const Cut& cut) { return cut.begin < seed.begin; }) -
+                first_cuts_.begin());
+            count_work(WorkStage::second_pass, 1);
+            // An input stretch that no cut touches is a stretch of the result
+            // as it stands, most often too short to hold a match.
+            if ((i == first_cuts_.size() || first_cuts_[i].begin > seed.end) &&
+                (i == 0 || first_cuts_[i - 1].end < seed.begin)) {
+                if (seed.end > limit)
+                    return false;
+                done_ = seed.end;
+                if ((seed.end - seed.begin) / width < least)
+                    return true;
+                const std::u16string_view codes = text_.codes(seed.begin, seed.end, scratch_);
+                count_work(WorkStage::second_pass, codes.size());
+                if (!may_repeat_back_to_back(codes, rules_.shortest_unit))
+                    return true;
+                const StretchContext stretch{.codes = codes,
+                                             .begin = seed.begin,
+                                             .width = width,
+                                             .next_codes = {},
+                                             .next_begin = 0,
+                                             .next_linked = false,
+                                             .chains = nullptr,
+                                             .rules = rules_};
+                scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
                 return true;
-            const StretchContext stretch{codes, seed.begin, width, {}, 0, false, nullptr, rules_};
-            scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
-            return true;
+            }
+            start_walk(seed, i);
         }
-        // Back to the start of the result's stretch, across cuts.
-        std::size_t j = i;
-        while (j < first_cuts_.size() && first_cuts_[j].begin < seed.at)
-            ++j;
-        std::size_t y = seed.at;
+        // Forward to the end of the result's stretch, noting where each piece
+        // of it lies in the text. Only what the first pass can no longer cut
+        // is taken: its later cuts begin a syllable or more after `limit`.
+        // Each piece is bounded by the next cut, so a syllable is read once
+        // however many cuts fall inside one input stretch.
+        const std::size_t settled = limit + width;
         for (;;) {
-            if (j > 0 && first_cuts_[j - 1].end == y)
-                y = first_cuts_[--j].begin;
-            else if (text_.syllable_before(y))
-                y -= width;
-            else
-                break;
-        }
-        // Forward to its end, noting where each piece of it lies in the
-        // text; most such stretches are too short to hold a match, and
-        // their syllables are not gathered.
-        pieces_.clear();
-        std::size_t length = 0;
-        for (;;) {
-            if (y > limit)
+            if (walk_y_ > limit)
                 return false;
-            if (j < first_cuts_.size() && first_cuts_[j].begin == y) {
-                y = first_cuts_[j++].end;
+            if (walk_j_ < first_cuts_.size() && first_cuts_[walk_j_].begin == walk_y_) {
+                walk_y_ = first_cuts_[walk_j_++].end;
+                count_work(WorkStage::second_pass, 1);
                 continue;
             }
-            if (!text_.syllable_at(y))
+            if (!text_.syllable_at(walk_y_))
                 break;
-            std::size_t stop = text_.find_non_syllable(y);
-            if (j < first_cuts_.size() && first_cuts_[j].begin < stop)
-                stop = first_cuts_[j].begin;
-            pieces_.push_back({length, y, stop});
-            length += (stop - y) / width;
-            y = stop;
+            const std::size_t bound = walk_j_ < first_cuts_.size()
+                                          ? std::min(first_cuts_[walk_j_].begin, settled)
+                                          : settled;
+            const std::size_t stop = text_.find_non_syllable(walk_y_, bound);
+            count_work(WorkStage::second_pass, 1 + (stop - walk_y_) / width);
+            if (!pieces_.empty() && pieces_.back().end == walk_y_)
+                pieces_.back().end = stop; // a piece cut short by `limit` goes on
+            else
+                pieces_.push_back({walk_length_, walk_y_, stop});
+            walk_length_ += (stop - walk_y_) / width;
+            walk_y_ = stop;
         }
-        done_ = y;
-        if (length < least)
+        walking_ = false;
+        done_ = walk_y_;
+        if (walk_length_ < least)
             return true;
+        // Most such stretches are too short to hold a match, and their
+        // syllables are only gathered here.
         codes_.clear();
         for (const Piece& piece : pieces_) {
             const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
             codes_.insert(codes_.end(), part.begin(), part.end());
         }
+        count_work(WorkStage::second_pass, codes_.size() + pieces_.size());
         if (!may_repeat_back_to_back({codes_.data(), codes_.size()}, rules_.shortest_unit))
             return true;
-        const StretchContext stretch{
-            {codes_.data(), codes_.size()}, 0, 1, {}, 0, false, nullptr, rules_};
+        const StretchContext stretch{.codes = {codes_.data(), codes_.size()},
+                                     .begin = 0,
+                                     .width = 1,
+                                     .next_codes = {},
+                                     .next_begin = 0,
+                                     .next_linked = false,
+                                     .chains = nullptr,
+                                     .rules = rules_};
         found_.clear();
         scanner_.scan(stretch, 0, found_, memo_, NOT_KNOWN, false);
         // Assembled index to text offset: cuts come in order, so do pieces.
@@ -491,7 +511,35 @@ private:
             const std::size_t begin = offset(cut.begin);
             cuts_.push_back({begin, offset(cut.end - 1) + width});
         }
+        count_work(WorkStage::second_pass, found_.size() + pieces_.size());
         return true;
+    }
+
+    // Sets the walk at the start of the result's stretch that holds the
+    // seed, back across cuts from the seed; `i` is the first cut that begins
+    // at or after the seed's input stretch.
+    void start_walk(const Seed& seed, std::size_t i)
+    {
+        const std::size_t width = text_.syllable_width();
+        std::size_t j = i;
+        while (j < first_cuts_.size() && first_cuts_[j].begin < seed.at)
+            ++j;
+        std::size_t y = seed.at;
+        std::size_t steps = 1 + (j - i);
+        for (;; ++steps) {
+            if (j > 0 && first_cuts_[j - 1].end == y)
+                y = first_cuts_[--j].begin;
+            else if (text_.syllable_before(y))
+                y -= width;
+            else
+                break;
+        }
+        count_work(WorkStage::second_pass, steps);
+        walking_ = true;
+        walk_y_ = y;
+        walk_j_ = j;
+        walk_length_ = 0;
+        pieces_.clear();
     }
 
     const EncodedText& text_;
@@ -514,6 +562,12 @@ private:
     };
     std::vector<Piece> pieces_;
     std::vector<Cut> found_;
+    // The walk along a result's stretch that reached past the last limit:
+    // where it stands, the next first-pass cut, the syllables so far.
+    bool walking_ = false;
+    std::size_t walk_y_ = 0;
+    std::size_t walk_j_ = 0;
+    std::size_t walk_length_ = 0;
 };
 
 // A pass over the text itself, at the flagged positions. `second`, if given,
@@ -543,17 +597,24 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
     // The start of the last stretch given to the second pass as a seed.
     std::size_t seeded = SIZE_MAX;
     std::size_t release_from = settings.release_span;
+    // The input stretch of the last start, [known_begin, known_end).
+    std::size_t known_begin = 0;
+    std::size_t known_end = 0;
     for (std::size_t p = 0;;) {
         const std::size_t c = literal_first ? candidates.next_unchecked(p) : candidates.next(p);
         if (c >= n)
             break;
-        // The stretch's start, `before` syllables back.
-        std::size_t b = c;
-        std::size_t before = 0;
-        while (text.syllable_before(b)) {
-            b -= width;
-            ++before;
+        // The stretch's start, `before` syllables back: walked back to once
+        // per stretch, since its last few positions may each start here.
+        if (c >= known_end) {
+            known_begin = c;
+            while (text.syllable_before(known_begin))
+                known_begin -= width;
+            known_end = text.find_non_syllable(c);
+            count_work(WorkStage::stretches, 1 + (known_end - known_begin) / width);
         }
+        const std::size_t b = known_begin;
+        const std::size_t before = (c - b) / width;
         // Before b lies a code point that is not a syllable. When no cut
         // covers it, nothing before b is cut any more: later first-pass cuts
         // begin at c or after, and the second pass's stretches, which it
@@ -565,7 +626,7 @@ void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& 
             release_from = b + settings.release_span;
         }
         if (no_match) {
-            p = text.find_non_syllable(c);
+            p = known_end;
             if (second) {
                 second->add({c, b, p});
                 second->flush(p);

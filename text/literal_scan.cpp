@@ -15,6 +15,7 @@
 
 #include "encoded_views.h"
 #include "vector_lanes.h"
+#include "work_counts.h"
 
 #include <bit>
 #include <cstdint>
@@ -68,10 +69,14 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
         return LiteralAnswer{{}, p, 0, false};
     std::size_t rest = 1;
     while (text.syllable_at(p + rest * width)) {
-        if (++rest > LITERAL_REST_LIMIT)
+        if (++rest > LITERAL_REST_LIMIT) {
+            count_work(WorkStage::literal, rest);
             return std::nullopt;
+        }
     }
     LiteralAnswer literal{{}, p + rest * width, rest, false};
+    // Code units read, for the counted build.
+    std::uint64_t read = rest;
     // Below the whole rest, a unit's second occurrence must fit in the rest
     // back to back: units longer than half of it cannot count two.
     for (std::size_t k = rest; k >= rules.shortest_unit && k > 0;
@@ -81,19 +86,24 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
         std::size_t e = p + length;
         for (;;) {
             const std::size_t w = rules.whitespace_between ? text.skip_whitespace(e) : e;
+            read += 1 + (w - e) + length;
             if (!same_units(text.s, text.n, p, w, length))
                 break;
             e = w + length;
-            if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
+            if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count) {
+                count_work(WorkStage::literal, read);
                 return std::nullopt;
+            }
         }
         if (count >= rules.min_count) {
             literal.answer = {k, e};
             literal.repeated = true;
+            count_work(WorkStage::literal, read);
             return literal;
         }
         literal.repeated = literal.repeated || count >= 2;
     }
+    count_work(WorkStage::literal, read);
     return literal;
 }
 

@@ -75,6 +75,8 @@
 // runs both ways.
 #include "lyndon_root_runs.h"
 
+#include "work_counts.h"
+
 namespace hangul {
 
 namespace {
@@ -116,7 +118,9 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
         std::size_t l = s[i] == s[j] ? extension(i, 1, 1) : 0;
         // l is what suffixes i and j share; suffix n, the empty one, shares
         // nothing and is smaller than all.
+        std::size_t passed = 1;
         while (j + l < n && !before(s[j + l], s[i + l])) {
+            ++passed;
             const NextSmaller candidate = next[j];
             j = candidate.at;
             if (l > candidate.shared) {
@@ -127,6 +131,7 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
                 l = extension(i, j - i, l);
         }
         next[i] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(l)};
+        count_work(WorkStage::runs_finder, passed);
         if (budget_.spent())
             return;
 
@@ -154,6 +159,7 @@ std::size_t LyndonRootRuns::extension(std::size_t i, std::size_t d, std::size_t 
     while (x < stop && s[x] == s[x + d])
         ++x;
     budget_.charge(x - (i + known) + 1);
+    count_work(WorkStage::runs_finder, x - (i + known) + 1);
     const std::size_t end = ahead && x == stop ? box.forward_end : x;
     box.forward_begin = static_cast<std::uint32_t>(i);
     box.forward_end = static_cast<std::uint32_t>(end);
@@ -174,6 +180,7 @@ std::size_t LyndonRootRuns::extension_back(std::size_t i, std::size_t d)
     while (x > 0 && s[x - 1] == s[x - 1 + d])
         --x;
     budget_.charge(i - x + 1);
+    count_work(WorkStage::runs_finder, i - x + 1);
     box.backward_begin = static_cast<std::uint32_t>(x);
     box.backward_end = static_cast<std::uint32_t>(i);
     return i - x;

@@ -18,6 +18,7 @@
 #include "main_lorentz_runs.h"
 
 #include "work_budget.h"
+#include "work_counts.h"
 #include "z_function.h"
 
 #include <algorithm>
@@ -68,24 +69,47 @@ bool MainLorentzRuns::split(std::size_t l, std::size_t r)
     return crossing(l, mid, r, left && right);
 }
 
-void MainLorentzRuns::report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k)
+void MainLorentzRuns::report(std::size_t l, std::size_t r, std::size_t a, std::size_t b,
+                             std::size_t k)
 {
     if (a == l && l > 0 && s_[l - 1] == s_[l - 1 + k])
         return;
     if (b == r && r < s_.size() && s_[r] == s_[r - k])
         return;
-    for (const auto& region : seen_)
-        if (region.first == a && region.second == b)
-            return;
-    seen_.emplace_back(a, b);
+    count_work(WorkStage::runs_finder, 1);
     runs_->push_back({a, b, k});
+}
+
+// A region found with period k is found again with each multiple of k that
+// fits twice in it; of the reports since `first`, all found in one segment,
+// only the one with the smallest period is kept. Sorting them is cheap: a run
+// of exponent e is reported at most e / 2 times, in the one segment that
+// reports it, and the exponents of a string's runs add up to less than
+// three times its length.
+void MainLorentzRuns::drop_repeated(std::size_t first)
+{
+    const auto begin = runs_->begin() + static_cast<std::ptrdiff_t>(first);
+    if (runs_->end() - begin < 2)
+        return;
+    const auto before = [](const RepetitionRun& x, const RepetitionRun& y) {
+        return x.begin != y.begin ? x.begin < y.begin
+               : x.end != y.end   ? x.end < y.end
+                                  : x.period < y.period;
+    };
+    std::sort(begin, runs_->end(), before);
+    const auto same_region = [](const RepetitionRun& x, const RepetitionRun& y) {
+        return x.begin == y.begin && x.end == y.end;
+    };
+    runs_->erase(std::unique(begin, runs_->end(), same_region), runs_->end());
+    count_work(WorkStage::runs_finder, static_cast<std::uint64_t>(runs_->end() - begin));
 }
 
 // Every maximal period-k region inside [l, r), k ascending, from the stretches
 // of positions y with s[y] == s[y + k].
 void MainLorentzRuns::small_segment(std::size_t l, std::size_t r)
 {
-    seen_.clear();
+    const std::size_t first = runs_->size();
+    count_work(WorkStage::runs_finder, (r - l) * (r - l) / 2);
     for (std::size_t k = 1; 2 * k <= r - l; ++k) {
         std::size_t y = l;
         while (y + k < r) {
@@ -93,25 +117,30 @@ void MainLorentzRuns::small_segment(std::size_t l, std::size_t r)
                 ++y;
                 continue;
             }
-            const std::size_t first = y;
+            const std::size_t start = y;
             while (y + k < r && s_[y] == s_[y + k])
                 ++y;
-            if (y - first >= k)
-                report(l, r, first, y + k, k);
+            if (y - start >= k)
+                report(l, r, start, y + k, k);
         }
     }
+    drop_repeated(first);
 }
 
 // Where both halves were repetitive, the whole most likely is too and the
 // direct attempt would be wasted.
 bool MainLorentzRuns::crossing(std::size_t l, std::size_t mid, std::size_t r, bool repetitive)
 {
-    if (!repetitive && crossing_directly(l, mid, r))
+    const std::size_t first = runs_->size();
+    if (!repetitive && crossing_directly(l, mid, r)) {
+        drop_repeated(first);
         return false;
+    }
     if (s_.size() + s_.size() / 2 + 2 < UINT32_MAX)
         crossing_with(z_forward_, z_backward_, l, mid, r);
     else
         crossing_with(wide_z_forward_, wide_z_backward_, l, mid, r);
+    drop_repeated(first);
     return true;
 }
 
@@ -124,7 +153,6 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
     const std::size_t nv = r - mid;
     WorkBudget budget(DIRECT_BUDGET * (r - l));
     const std::size_t first_run = runs_->size();
-    seen_.clear();
     // Matches s[y] == s[y + k] going right from y without leaving [l, r),
     // and going left from y - 1 at most `cap` of them.
     const auto right_from = [&](std::size_t y, std::size_t k) {
@@ -146,6 +174,7 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
             const std::size_t right = right_from(y, k);
             const std::size_t left = left_from(y, k, y - l);
             budget.charge(right + left + 2);
+            count_work(WorkStage::runs_finder, right + left + 2);
             if (budget.spent())
                 break;
             if (right > 0 && left + right >= k)
@@ -155,6 +184,7 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
             const std::size_t right = right_from(mid, k);
             const std::size_t left = left_from(mid, k, std::min(k, nu));
             budget.charge(right + left + 2);
+            count_work(WorkStage::runs_finder, right + left + 2);
             if (budget.spent())
                 break;
             if (left > 0 && left < k && left + right >= k)
@@ -169,7 +199,7 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
 
 template <typename Length>
 void MainLorentzRuns::crossing_with(std::vector<Length>& z_forward, std::vector<Length>& z_backward,
-                              std::size_t l, std::size_t mid, std::size_t r)
+                                    std::size_t l, std::size_t mid, std::size_t r)
 {
     const std::size_t nu = mid - l;
     const std::size_t nv = r - mid;
@@ -188,8 +218,8 @@ void MainLorentzRuns::crossing_with(std::vector<Length>& z_forward, std::vector<
     std::reverse_copy(s_.begin() + l, s_.begin() + r, x + nu + 1);
     Length* zb = z_backward.data();
     z_function(x, nu + 1 + (r - l), nu + 1 + nv, zb);
+    count_work(WorkStage::runs_finder, 6 * (r - l));
 
-    seen_.clear();
     const std::size_t k_max = std::max(nu, nv - 1);
     for (std::size_t k = 1; k <= k_max; ++k) {
         if (k <= nu) {

@@ -29,6 +29,7 @@ private:
                        std::size_t l, std::size_t mid, std::size_t r);
     void small_segment(std::size_t l, std::size_t r);
     void report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k);
+    void drop_repeated(std::size_t first);
 
     std::u16string_view s_;
     std::vector<RepetitionRun>* runs_ = nullptr;
@@ -38,9 +39,6 @@ private:
     std::vector<std::uint32_t> z_backward_;
     std::vector<std::size_t> wide_z_forward_;
     std::vector<std::size_t> wide_z_backward_;
-    // Regions already reported for the current segment: a region found again
-    // with a multiple of its period is the same run.
-    std::vector<std::pair<std::size_t, std::size_t>> seen_;
 };
 
 } // namespace hangul

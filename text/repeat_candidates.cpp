@@ -5,6 +5,7 @@
 #include "hangul_classes.h"
 #include "syllable_lanes.h"
 #include "wide_lanes.h"
+#include "work_counts.h"
 
 #include <algorithm>
 #include <bit>
@@ -538,16 +539,23 @@ inline bool utf8_lead_within_three(const unsigned char* s, std::size_t n, std::s
 // shortest_unit syllables or more, must start back to back, inside the rest
 // of p's stretch, or (when `spaced`) for the unit that is the whole rest, at
 // the start of the next stretch after whitespace.
+// `after` keeps the end of the whitespace after the last stretch end asked
+// about: the positions of one stretch all pass over the same run of it, and
+// each is read once however long it is.
 template <typename View>
-bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shortest_unit)
+bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shortest_unit,
+                WhitespaceAfter& after)
 {
     constexpr std::size_t width = View::width;
     // The rest of p's stretch, [p, end), of `rest` syllables.
     std::size_t rest = 1;
     while (text.syllable_at(p + rest * width)) {
-        if (++rest > RepeatCandidates::EXACT_REST_LIMIT)
+        if (++rest > RepeatCandidates::EXACT_REST_LIMIT) {
+            count_work(WorkStage::prefilter, rest);
             return true;
+        }
     }
+    count_work(WorkStage::prefilter, 2 * rest);
     const std::size_t end = p + rest * width;
     // Back to back, a unit of d syllables: both occurrences fit in the rest.
     for (std::size_t d = shortest_unit; 2 * d <= rest; ++d) {
@@ -558,7 +566,12 @@ bool exact_flag(const View& text, std::size_t p, bool spaced, std::size_t shorte
         return false;
     // After whitespace: the next stretch starts with the whole rest (code
     // units equal to a syllable's are that syllable).
-    const std::size_t next = text.skip_whitespace(end);
+    if (after.from != end) {
+        after.from = end;
+        after.to = text.skip_whitespace(end);
+        count_work(WorkStage::prefilter, 1 + (after.to - end));
+    }
+    const std::size_t next = after.to;
     if (next == end || next + (end - p) > text.n)
         return false;
     for (std::size_t i = 0; i < rest; ++i) {
@@ -575,8 +588,8 @@ bool RepeatCandidates::flagged(std::size_t p) const
     if (!text_.syllable_at(p))
         return false;
     if (text_.is_utf8())
-        return exact_flag(Utf8View(text_), p, spaced_, shortest_unit_);
-    return exact_flag(Utf16View(text_), p, spaced_, shortest_unit_);
+        return exact_flag(Utf8View(text_), p, spaced_, shortest_unit_, whitespace_after_);
+    return exact_flag(Utf16View(text_), p, spaced_, shortest_unit_, whitespace_after_);
 }
 
 std::uint64_t RepeatCandidates::block_scalar(std::size_t x) const
@@ -661,6 +674,7 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
                  window_[window_blocks_ - 1] != 0) ||
                 (text_.is_utf8() && utf8_lead_within_three(text_.utf8_data(), n, from));
             const std::size_t syllable = korean ? from : text_.find_syllable(from);
+            count_work(WorkStage::prefilter, 1 + (std::min(syllable, n) - from));
             if (syllable >= n)
                 return n;
             if (syllable >= x + BLOCK) {
@@ -669,6 +683,7 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
             }
             window_blocks_ = vector_ ? blocks(x, window_) : (window_[0] = block_scalar(x), 1);
             window_at_ = x;
+            count_work(WorkStage::prefilter, window_blocks_ * BLOCK);
         }
         const std::size_t at = (x - window_at_) / BLOCK;
         std::uint64_t bits = window_[at] & (~std::uint64_t{0} << (from - x));

@@ -42,6 +42,13 @@
 
 namespace hangul {
 
+// The end of the whitespace run that starts at `from`, the last one asked
+// for.
+struct WhitespaceAfter {
+    std::size_t from = SIZE_MAX;
+    std::size_t to = 0;
+};
+
 class RepeatCandidates {
 public:
     // Enough for a second occurrence after a word of up to five syllables
@@ -109,6 +116,8 @@ private:
     // process here, three times; four blocks saved about half as much, and
     // thirty-two no more.
     std::size_t window_at_ = SIZE_MAX;
+    // What the exact rule last found after a stretch's end.
+    mutable WhitespaceAfter whitespace_after_;
     std::size_t window_blocks_ = 0;
     std::uint64_t window_[WINDOW_BLOCKS] = {};
 };

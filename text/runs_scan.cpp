@@ -3,6 +3,7 @@
 // periods remain ahead.
 #include "runs_scan.h"
 
+#include "work_counts.h"
 #include "z_function.h"
 
 namespace hangul {
@@ -22,6 +23,7 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     for (const RepetitionRun& run : found_)
         runs_[starts_[run.begin]++] = run;
     runs_from_ = from;
+    count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
     start(stretch);
 }
 
@@ -30,6 +32,7 @@ void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
 {
     runs_.assign(runs.begin(), runs.end());
     runs_from_ = runs_from;
+    count_work(WorkStage::runs_sweep, runs.size());
     start(stretch);
 }
 
@@ -46,12 +49,16 @@ void RunsScan::start(const StretchContext& stretch)
     joined_.insert(joined_.end(), stretch.codes.begin() + runs_from_, stretch.codes.end());
     z_.resize(joined_.size());
     z_function(joined_.data(), joined_.size(), joined_.size(), z_.data());
+    count_work(WorkStage::runs_sweep, 2 * joined_.size());
 }
 
 const std::vector<RepetitionRun>& RunsScan::active_at(std::size_t x)
 {
     for (; next_run_ < runs_.size() && runs_[next_run_].begin <= x; ++next_run_)
         active_.push_back(runs_[next_run_]);
+    // The runs active at x hold primitively rooted squares that start at x,
+    // of distinct periods: O(log n) of them by the three-squares lemma.
+    count_work(WorkStage::runs_sweep, 1 + active_.size());
     for (std::size_t i = 0; i < active_.size();) {
         if (active_[i].end < x + 2 * active_[i].period) {
             active_[i] = active_.back();

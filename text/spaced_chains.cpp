@@ -8,6 +8,9 @@
 #include "spaced_chains.h"
 
 #include "primitive_root.h"
+#include "work_counts.h"
+
+#include <algorithm>
 
 namespace hangul {
 
@@ -21,8 +24,10 @@ constexpr std::size_t DIRECT_STEPS = 16;
 std::size_t SpacedChains::root_length(std::size_t j)
 {
     stretches_.at(j);
-    if (facts(j).root_length == 0)
+    if (facts(j).root_length == 0) {
         facts(j).root_length = primitive_root_length(stretches_.codes(j), scratch_);
+        count_work(WorkStage::chains, 2 * stretches_.length(j));
+    }
     return facts(j).root_length;
 }
 
@@ -41,6 +46,7 @@ std::size_t SpacedChains::lead(std::size_t j)
             ++x;
         copies = x / q;
     }
+    count_work(WorkStage::chains, 1 + std::min(q, s.size()) + copies * q);
     facts(j).lead = copies;
     facts(j).lead_known = true;
     return copies;
@@ -58,6 +64,7 @@ bool SpacedChains::reaches(std::size_t j, std::size_t d, std::uint64_t need)
 {
     std::uint64_t sum = 0;
     for (std::size_t step = 0; step < DIRECT_STEPS; ++step) {
+        count_work(WorkStage::chains, 1);
         sum += lead(j) / d;
         if (sum >= need)
             return true;
@@ -82,6 +89,7 @@ std::uint64_t SpacedChains::total(std::size_t j, std::size_t d)
             break;
         }
         path_.push_back(x);
+        count_work(WorkStage::chains, 2);
         if (!continues(x, d))
             break;
     }
@@ -98,6 +106,7 @@ std::size_t SpacedChains::last_end(std::size_t j, std::size_t d, std::size_t uni
     const std::size_t width = stretches_.text().syllable_width();
     std::size_t end = before;
     for (;; ++j) {
+        count_work(WorkStage::chains, 1);
         const std::size_t copies = lead(j) / d;
         if (copies == 0)
             return end;

@@ -6,6 +6,7 @@
 #include "stretch_answer.h"
 
 #include "spaced_chains.h"
+#include "work_counts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +35,15 @@ std::size_t largest_accepted_divisor(std::size_t t, std::size_t low, std::size_t
         return 0;
     const std::size_t root = integer_sqrt(t);
     if (high - low <= 2 * root + 2) {
-        for (std::size_t d = high; d > low; --d)
+        for (std::size_t d = high; d > low; --d) {
+            count_work(WorkStage::chains, 1);
             if (t % d == 0 && accept(d))
                 return d;
+        }
         return 0;
     }
     for (std::size_t i = 1; i <= root; ++i) {
+        count_work(WorkStage::chains, 1);
         if (t % i != 0)
             continue;
         const std::size_t d = t / i;
@@ -49,6 +53,7 @@ std::size_t largest_accepted_divisor(std::size_t t, std::size_t low, std::size_t
             return d;
     }
     for (std::size_t i = root; i >= 1; --i) {
+        count_work(WorkStage::chains, 1);
         if (t % i != 0 || i * i == t)
             continue;
         if (i <= low)

@@ -1,6 +1,8 @@
 // Syllable stretches, found one after another as the scan asks for them.
 #include "syllable_stretches.h"
 
+#include "work_counts.h"
+
 #include <algorithm>
 
 namespace hangul {
@@ -16,6 +18,7 @@ bool StretchWindow::discover()
     const std::size_t end = text_.find_non_syllable(begin);
     const std::size_t after = text_.skip_whitespace(end);
     const bool linked = after > end && text_.syllable_at(after);
+    count_work(WorkStage::stretches, 1 + (after - scanned_));
     if (text_.is_utf8()) {
         char16_t* codes = room((end - begin) / 3);
         text_.decode_codes(begin, end, codes);
@@ -48,6 +51,7 @@ bool StretchWindow::slide_among(std::size_t begin)
     std::size_t i = first_;
     while (i < found_.size() && found_[i].begin < begin)
         ++i;
+    count_work(WorkStage::stretches, 1 + (i - first_));
     if (i == found_.size() || found_[i].begin != begin)
         return false;
     first_ = i;
