@@ -411,6 +411,7 @@ private:
     {
         const std::size_t width = text_.syllable_width();
         const std::uint64_t least = rules_.least_syllables();
+        walking_ = false; // MUTATION
         if (!walking_) {
             if (seed.at < done_)
                 return true;
