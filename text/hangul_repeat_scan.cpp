@@ -100,6 +100,61 @@
 // which the first pass started on a stretch. budget: comparisons the direct
 // scan may spend on a long stretch.
 //
+// Why the scan is O(n log n)
+// --------------------------
+// n is the text's length in code units; L a stretch's length in syllables.
+// Each stage's total over one call:
+// - candidate flags: each block of 64 code units is worked out once, since
+//   the scan only moves forward, and text without syllables is passed over
+//   by the plain search. The exact rule reads at most EXACT_REST_LIMIT + 1
+//   syllables of a flagged position's rest, twice, and the whitespace after
+//   a stretch's end once for all the positions of that stretch: O(n).
+// - stretches: a start's stretch is walked back to and measured once for
+//   all its starts, and the window finds each stretch once, since it only
+//   slides forward and restarts past every stretch it holds: O(n).
+// - literal strategy: a rest of at most LITERAL_REST_LIMIT syllables, at
+//   most nine candidate units, each counted to LITERAL_COUNT_LIMIT
+//   occurrences unless it reaches the minimum, which is the match, whose
+//   text the scan then leaves behind. So each position reads a bounded
+//   number of syllables and the whitespace before at most eight
+//   occurrences; a run of whitespace is read for the positions of at most
+//   eight stretches before it, at most sixteen each: O(n).
+// - direct scan: a stretch of up to direct_stretch_limit syllables has at
+//   most that many candidate units at a position, each compared along at
+//   most the rest, besides the next stretch's lead: a constant per syllable
+//   and per syllable of the next stretch. A longer stretch runs under a
+//   budget of direct_budget comparisons per syllable that charges every
+//   unit and root length it tries; when the budget runs out, the runs take
+//   the stretch from the position where it stopped: O(n) in all.
+// - chains: a stretch's root and lead cost its length once per window, and
+//   a stretch is in one window only; a count walks DIRECT_STEPS stretches,
+//   then takes the chain's total, worked out once per stretch and number of
+//   roots; a chain is followed to its end only for a match, and the divisor
+//   search costs the square root of the match's count: O(n).
+// - runs: a stretch goes through its runs at most once in the first pass
+//   and a stretch of the result at most once in the second. The runs from
+//   Lyndon roots spend at most RunFinder::LYNDON_BUDGET comparisons per
+//   syllable on extensions, and their walks along next smaller suffixes are
+//   linear (each candidate passed over leaves the walk for good); when the
+//   budget runs out, their runs are dropped and Main-Lorentz finds them in
+//   O(L log L): each of its log L levels costs linear Z-functions, a direct
+//   attempt under a budget linear in the segment, and the sorting of its
+//   reports, of which a run of exponent e makes at most e / 2 in one
+//   segment (the exponents of a word's runs add up to less than 3L). The
+//   sweep visits each position once with the runs active there, which hold
+//   primitively rooted squares starting at the position, of distinct
+//   periods: O(log L) of them by the three-squares lemma. O(n log n) in all.
+// - second pass: each seed costs a binary search among the cuts not yet
+//   handed on; a stretch of the result is walked once, back across cuts to
+//   its start and forward in pieces each bounded by the next cut, resuming
+//   where it stopped when the first pass is not yet past it, so each
+//   syllable is read and each cut jumped once; it is then assembled and
+//   scanned once: O(n log n) with the runs.
+// - kept spans: each cut is handed on once: O(n).
+// tests/text/tst_scan_work_bound.cpp counts these steps (work_counts.h) on
+// adversarial texts made to drive each stage hardest, and checks the total
+// against 5 n log2 n.
+//
 // Tests
 // -----
 // tests/text/tst_hangul_repeat_filter.cpp: the worked results and edges of
@@ -411,7 +466,6 @@ private:
     {
         const std::size_t width = text_.syllable_width();
         const std::uint64_t least = rules_.least_syllables();
-        walking_ = false; // MUTATION
         if (!walking_) {
             if (seed.at < done_)
                 return true;

@@ -62,6 +62,10 @@ bool SpacedChains::continues(std::size_t j, std::size_t d)
 
 bool SpacedChains::reaches(std::size_t j, std::size_t d, std::uint64_t need)
 {
+    // Along a long chain the positions after the first find its total known.
+    stretches_.at(j);
+    if (d == 1 && facts(j).total_known)
+        return facts(j).total >= need;
     std::uint64_t sum = 0;
     for (std::size_t step = 0; step < DIRECT_STEPS; ++step) {
         count_work(WorkStage::chains, 1);
@@ -76,16 +80,26 @@ bool SpacedChains::reaches(std::size_t j, std::size_t d, std::uint64_t need)
 }
 
 // The whole count from stretch j on, walked to the first stretch already
-// known, then written back along the path. Totals are kept by the offset
-// where a stretch starts, so they outlive a restart of the window.
+// known, then written back along the path. The totals of single roots, which
+// every count asks for, stay with the stretches' facts; those of several
+// roots, asked for only where a match is chosen, in a map. A stretch is in
+// one window only, so neither has to outlive a restart.
 std::uint64_t SpacedChains::total(std::size_t j, std::size_t d)
 {
+    const auto known = [&](std::size_t x) -> std::uint64_t* {
+        if (d == 1) {
+            Facts& f = facts(x);
+            return f.total_known ? &f.total : nullptr;
+        }
+        const auto found = totals_.find({stretches_.found_index(x), d});
+        return found == totals_.end() ? nullptr : &found->second;
+    };
     path_.clear();
     std::uint64_t tail = 0;
     for (std::size_t x = j;; ++x) {
-        const auto known = totals_.find({stretches_.at(x)->begin, d});
-        if (known != totals_.end()) {
-            tail = known->second;
+        stretches_.at(x);
+        if (const std::uint64_t* total = known(x)) {
+            tail = *total;
             break;
         }
         path_.push_back(x);
@@ -95,7 +109,12 @@ std::uint64_t SpacedChains::total(std::size_t j, std::size_t d)
     }
     for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
         tail += lead(*it) / d;
-        totals_.emplace(std::make_pair(stretches_.at(*it)->begin, d), tail);
+        if (d == 1) {
+            facts(*it).total = tail;
+            facts(*it).total_known = true;
+        } else {
+            totals_.emplace(std::make_pair(stretches_.found_index(*it), d), tail);
+        }
     }
     return tail;
 }

@@ -24,7 +24,11 @@ public:
 
     // The window was restarted: its stretch numbers mean other stretches.
     // (When it slides, the facts stay with their stretches.)
-    void restart() { facts_.clear(); }
+    void restart()
+    {
+        facts_.clear();
+        totals_.clear();
+    }
 
     // Below, j > 0 names a stretch that stretch j - 1 is linked to, and d
     // counts copies of the primitive root of stretch j - 1 in a unit.
@@ -56,6 +60,9 @@ private:
         std::size_t root_length = 0; // 0 until known
         std::size_t lead = 0;
         bool lead_known = false;
+        bool total_known = false;
+        // The count from this stretch on for a unit of one root.
+        std::uint64_t total = 0;
     };
 
     Facts& facts(std::size_t j)
@@ -78,6 +85,7 @@ private:
     StretchWindow& stretches_;
     // By StretchWindow::found_index.
     std::vector<Facts> facts_;
+    // By found index and number of roots, for more than one root.
     std::vector<std::size_t> scratch_;
     std::vector<std::size_t> path_;
     std::unordered_map<std::pair<std::size_t, std::size_t>, std::uint64_t, KeyHash> totals_;
