@@ -6,8 +6,7 @@
 // and per family the time per code unit at 1,000,000 code units and the
 // growth from 100,000.
 #include "bench_inputs.h"
-#include "hangul_repeat_core.h"
-#include "hangul_repeat_utf8.h"
+#include <quintara/hangul_repeat_filter.h>
 #include "pcre2_peer.h"
 #include "qregularexpression_peer.h"
 
@@ -30,7 +29,7 @@ constexpr std::size_t GROWTH_TO = 1'000'000;
 
 std::u16string filtered(const BenchInput& input)
 {
-    return hangul::remove_strong_korean_repeats(input.text, input.min_repeats);
+    return quintara::remove_strong_korean_repeats(input.text, input.min_repeats);
 }
 
 void filter_benchmark(benchmark::State& state, const BenchInput* input)
@@ -39,7 +38,7 @@ void filter_benchmark(benchmark::State& state, const BenchInput* input)
     for (auto _ : state) {
         out.clear();
         benchmark::DoNotOptimize(
-            hangul::collapse_korean_repeats(input->text, input->min_repeats, out));
+            quintara::collapse_korean_repeats(input->text, input->min_repeats, out));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
@@ -60,7 +59,7 @@ Utf8Input as_utf8(const BenchInput& input)
 
 std::string filtered_utf8(const Utf8Input& input)
 {
-    return hangul::remove_strong_korean_repeats_utf8(input.text, input.min_repeats);
+    return quintara::remove_strong_korean_repeats_utf8(input.text, input.min_repeats);
 }
 
 void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
@@ -68,7 +67,7 @@ void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
     std::vector<std::string_view> pieces;
     for (auto _ : state) {
         pieces.clear();
-        hangul::collapse_korean_repeats_utf8(input->text, input->min_repeats, pieces);
+        quintara::collapse_korean_repeats_utf8(input->text, input->min_repeats, pieces);
         benchmark::DoNotOptimize(pieces.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));

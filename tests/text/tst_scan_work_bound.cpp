@@ -34,7 +34,7 @@ constexpr std::size_t GROWTH_FROM = std::size_t{1} << 18;
 constexpr std::array<std::size_t, 4> LENGTHS = {std::size_t{1} << 14, std::size_t{1} << 16,
                                                 std::size_t{1} << 18, std::size_t{1} << 20};
 
-constexpr std::array<const char*, hangul::WORK_STAGES> STAGE_NAMES = {
+constexpr std::array<const char*, quintara::hangul::WORK_STAGES> STAGE_NAMES = {
     "prefilter",   "stretches",  "literal",     "direct", "chains",
     "runs_finder", "runs_sweep", "second_pass", "release"};
 
@@ -67,17 +67,17 @@ std::string to_utf8(std::u16string_view text)
 }
 
 // The steps of both passes on `text`, counted afresh.
-hangul::WorkCounts counted(const hangul::EncodedText& text, int min_repeats)
+quintara::hangul::WorkCounts counted(const quintara::hangul::EncodedText& text, int min_repeats)
 {
-    std::vector<hangul::TextSpan> kept;
-    hangul::work_counts = {};
-    hangul::filter_spans(text, min_repeats, kept);
-    return hangul::work_counts;
+    std::vector<quintara::hangul::TextSpan> kept;
+    quintara::hangul::work_counts = {};
+    quintara::hangul::filter_spans(text, min_repeats, kept);
+    return quintara::hangul::work_counts;
 }
 
-void print_stages(const hangul::WorkCounts& counts, std::size_t n)
+void print_stages(const quintara::hangul::WorkCounts& counts, std::size_t n)
 {
-    for (std::size_t s = 0; s < hangul::WORK_STAGES; ++s)
+    for (std::size_t s = 0; s < quintara::hangul::WORK_STAGES; ++s)
         if (counts.steps[s] != 0)
             std::printf(" %s=%.2f", STAGE_NAMES[s], static_cast<double>(counts.steps[s]) / n);
     std::printf(" (steps per code unit)\n");
@@ -99,10 +99,10 @@ int main()
                 double worst_per_unit = 0;
                 for (const std::u16string& utf16 : texts) {
                     const std::string bytes = utf8 ? to_utf8(utf16) : std::string();
-                    const hangul::EncodedText text =
-                        utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(utf16);
+                    const quintara::hangul::EncodedText text =
+                        utf8 ? quintara::hangul::EncodedText::utf8(bytes) : quintara::hangul::EncodedText::utf16(utf16);
                     const std::size_t n = text.size();
-                    const hangul::WorkCounts counts = counted(text, min_repeats);
+                    const quintara::hangul::WorkCounts counts = counted(text, min_repeats);
                     const double total = static_cast<double>(counts.total());
                     const double per_unit = total / static_cast<double>(n);
                     const double ratio = total / (static_cast<double>(n) * std::log2(n));
