@@ -1,10 +1,9 @@
 // The filter on QString: its UTF-16 storage is handed to the engine
 // unchanged, the kept spans are appended to the result as the engine hands
 // them on, and an unchanged text comes back as the same shared string.
-#include <quintara/hangul_repeat_filter.h>
-
 #include "hangul_repeat_scan.h"
 
+#include <quintara/hangul_repeat_filter.h>
 #include <string_view>
 
 namespace quintara {

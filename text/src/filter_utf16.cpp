@@ -1,7 +1,7 @@
 // The UTF-16 front-end: the engine's kept spans joined into one string.
-#include <quintara/hangul_repeat_filter.h>
-
 #include "hangul_repeat_scan.h"
+
+#include <quintara/hangul_repeat_filter.h>
 
 namespace quintara {
 

@@ -1,7 +1,7 @@
 // The UTF-8 front-end: the engine's kept spans as views of the input.
-#include <quintara/hangul_repeat_filter.h>
-
 #include "hangul_repeat_scan.h"
+
+#include <quintara/hangul_repeat_filter.h>
 
 namespace quintara {
 

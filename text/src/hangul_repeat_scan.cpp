@@ -47,8 +47,9 @@
 //   right.
 // The last two answer a stretch from a position to its end and hand their
 // facts to choose_unit (stretch_answer.cpp), which also follows a unit
-// across whitespace into the next stretches (spaced_chains.cpp). The driver
-// below applies the answers: it records the cuts and moves the position.
+// across whitespace into the next stretches (spaced_chains.cpp). The first
+// pass below (FirstPass) and the scan of one stretch (stretch_scanner.cpp)
+// apply the answers: they record the cuts and move the position.
 //
 // The first pass visits only the stretches that hold a flagged position of
 // the candidate prefilter (repeat_candidates.cpp): vector code skips
@@ -69,11 +70,12 @@
 // right behind the first: it takes each seeded stretch of the first pass's
 // result once the first pass is past it, in place when no cut touches it,
 // else assembled from the spans of the input around the cuts; it scans it
-// with its own rules and maps its cuts back to input offsets. The result is
+// with its own rules and maps its cuts back to input offsets
+// (second_pass.cpp). The result is
 // the input minus both passes' cuts: neither pass writes the text out. At
 // the start of a stretch that no cut reaches into, nothing before it can be
 // cut any more once the second pass has taken the seeds before it, and the
-// spans kept so far are handed on to the caller (CutRelease).
+// spans kept so far are handed on to the caller (span_release.h).
 //
 // Encodings
 // ---------
@@ -171,595 +173,203 @@
 // reference comparison under libFuzzer.
 #include "hangul_repeat_scan.h"
 
-#include "direct_scan.h"
+#include "back_to_back.h"
 #include "literal_scan.h"
 #include "repeat_candidates.h"
-#include "runs_scan.h"
+#include "second_pass.h"
 #include "spaced_chains.h"
+#include "span_release.h"
+#include "stretch_scanner.h"
 #include "syllable_stretches.h"
 #include "work_counts.h"
 
-#include <algorithm>
 #include <optional>
-#include <span>
-
 namespace quintara::hangul {
 
 namespace {
 
-// A range of input offsets that a match drops.
-using Cut = TextSpan;
-
-// Where the first pass started on a stretch [begin, end) of the input: at
-// the syllable `at`.
-struct Seed {
-    std::size_t at;
-    std::size_t begin;
-    std::size_t end;
-};
-
-// The cuts of both passes, each list in order, handed on as kept spans
-// whenever the scan reaches a point that no later cut reaches back across.
-// The result is then copied while its text is still in the cache, and the
-// lists stay short: on 2,000,000 code units of transcript-like Korean the
-// UTF-16 front-end took 7.31 ms so and 7.79 ms with both lists kept whole
-// and the spans handed on at the end, best of 200 calls interleaved in one
-// process here (in UTF-8, which copies nothing, 13.42 and 13.54 ms).
-class CutRelease {
-public:
-    explicit CutRelease(KeepSpan keep)
-        : keep_(keep)
-    {
-    }
-
-    std::vector<Cut> first;
-    std::vector<Cut> second;
-
-    // Hands on the kept spans up to the last cut and empties the lists: no
-    // later cut begins before the end of the text they cover.
-    void release()
-    {
-        std::size_t i = 0;
-        std::size_t j = 0;
-        // A second-pass cut may take in first-pass cuts, so spans start
-        // after the furthest end so far.
-        const auto drop = [&](const Cut& cut) {
-            if (cut.begin > at_)
-                keep_({at_, cut.begin});
-            at_ = std::max(at_, cut.end);
-        };
-        count_work(WorkStage::release, 1 + first.size() + second.size());
-        while (i < first.size() || j < second.size()) {
-            if (j == second.size() || (i < first.size() && first[i].begin <= second[j].begin))
-                drop(first[i++]);
-            else
-                drop(second[j++]);
-        }
-        first.clear();
-        second.clear();
-    }
-
-    // Hands on the rest of a text of `size` code units; false when nothing
-    // was cut, and then nothing was handed on. Every cut begins after the
-    // first occurrence it keeps, past offset 0, so at_ is still 0 exactly
-    // when nothing was cut.
-    bool finish(std::size_t size)
-    {
-        release();
-        if (at_ == 0)
-            return false;
-        if (at_ < size)
-            keep_({at_, size});
-        return true;
-    }
-
-private:
-    KeepSpan keep_;
-    // Where the span not yet handed on starts.
-    std::size_t at_ = 0;
-};
-
-// Runs of the long input stretches the first pass left unchanged, for the
-// second pass to take back when it meets the same stretch. On the Thue-Morse
-// word (no cubes, so the first pass changes nothing) it saves one of the two
-// searches for runs: at 1,000,000 syllables the filter took 172 ms with it
-// and 261 ms without, in one run here.
-class RunsMemo {
-public:
-    void record(std::size_t begin, std::size_t length, std::size_t runs_from,
-                std::span<const RepetitionRun> runs)
-    {
-        entries_.push_back({begin, length, runs_from, runs_.size(), runs.size()});
-        runs_.insert(runs_.end(), runs.begin(), runs.end());
-    }
-
-    // The runs recorded for the stretch at `begin` of `length` syllables;
-    // stretches must be asked for in increasing order.
-    bool take(std::size_t begin, std::size_t length, std::size_t& runs_from,
-              std::span<const RepetitionRun>& runs)
-    {
-        while (next_ < entries_.size() && entries_[next_].begin < begin)
-            ++next_;
-        if (next_ == entries_.size() || entries_[next_].begin != begin ||
-            entries_[next_].length != length)
-            return false;
-        const Entry& entry = entries_[next_];
-        runs_from = entry.runs_from;
-        runs = std::span<const RepetitionRun>(runs_).subspan(entry.first, entry.count);
-        return true;
-    }
-
-private:
-    struct Entry {
-        std::size_t begin;
-        std::size_t length;
-        std::size_t runs_from;
-        std::size_t first;
-        std::size_t count;
-    };
-    std::vector<Entry> entries_;
-    std::vector<RepetitionRun> runs_;
-    std::size_t next_ = 0;
-};
-
-constexpr std::size_t NOT_KNOWN = SIZE_MAX;
-
-// Whether a short stretch of `length` syllables, syllable i being code(i),
-// may hold a back-to-back repeat of a unit of `shortest` syllables or more:
-// some syllable equals the one d after it, d >= shortest, with both
-// occurrences inside (2d fitting in what is left). Longer stretches are
-// taken to. The second pass meets mostly short stretches with nothing of the
-// kind, and a scan set up for each cost more: on 2,000,000 code units of
-// transcript-like Korean as UTF-8 the filter took 4.47 ms with this look
-// first and 4.61 ms without, best of 8 runs of 40 here (in UTF-16, 1.85 and
-// 1.88 ms).
-template <typename Code>
-bool may_repeat_back_to_back(std::size_t length, std::size_t shortest, Code code)
-{
-    constexpr std::size_t LOOKED_AT = 16;
-    if (length > LOOKED_AT)
-        return true;
-    for (std::size_t q = 0; q + 2 * shortest <= length; ++q) {
-        for (std::size_t d = shortest; q + 2 * d <= length; ++d) {
-            if (code(q) == code(q + d))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool may_repeat_back_to_back(std::u16string_view codes, std::size_t shortest)
-{
-    return may_repeat_back_to_back(codes.size(), shortest, [&](std::size_t i) { return codes[i]; });
-}
-
-// The `length` syllables of the text from `begin` on, read in place.
-bool may_repeat_back_to_back(const EncodedText& text, std::size_t begin, std::size_t length,
-                             std::size_t shortest)
-{
-    const std::size_t width = text.syllable_width();
-    return may_repeat_back_to_back(length, shortest,
-                                   [&](std::size_t i) { return text.code_at(begin + i * width); });
-}
-
-// Applies the strategies' answers on one stretch and records the cuts.
-class StretchScanner {
-public:
-    explicit StretchScanner(const ScanSettings& settings)
-        : settings_(settings)
-        , finder_(settings.lyndon_budget)
-    {
-    }
-
-    // Scans from syllable x; returns the offset where the scan goes on.
-    // `record` keeps the runs it finds in `memo`; otherwise `known_at`, unless
-    // NOT_KNOWN, is the text offset under which `memo` may hold this
-    // stretch's runs.
-    std::size_t scan(const StretchContext& stretch, std::size_t x, std::vector<Cut>& cuts,
-                     RunsMemo* memo, std::size_t known_at, bool record)
-    {
-        const std::size_t length = stretch.codes.size();
-        const std::size_t stretch_end = stretch.offset(length);
-        const std::size_t cuts_before = cuts.size();
-        // Without a next stretch, the minimum count of the shortest unit
-        // must fit in what is left.
-        const std::uint64_t least = stretch.rules.least_syllables();
-        const auto hopeless = [&](std::size_t at) {
-            return !stretch.has_next() && length - at < least;
-        };
-        const auto apply = [&](std::size_t at, const Answer& answer, std::size_t& next) {
-            if (answer.unit == 0) {
-                next = at + 1;
-                return false;
-            }
-            cuts.push_back({stretch.offset(at + answer.unit), answer.end});
-            if (answer.end >= stretch_end)
-                return true;
-            next = (answer.end - stretch.begin) / stretch.width;
-            return false;
-        };
-
-        WorkBudget budget = length <= settings_.direct_stretch_limit
-                                ? WorkBudget::unlimited()
-                                : WorkBudget(settings_.direct_budget * length);
-        while (x < length && !hopeless(x)) {
-            const std::optional<Answer> answer = direct_answer(stretch, x, budget);
-            if (!answer)
-                break;
-            if (apply(x, *answer, x))
-                return answer->end;
-        }
-        if (x >= length || hopeless(x))
-            return stretch_end;
-
-        std::size_t runs_from = 0;
-        std::span<const RepetitionRun> known;
-        if (!record && known_at != NOT_KNOWN && memo &&
-            memo->take(known_at, length, runs_from, known) && runs_from <= x)
-            runs_.adopt(stretch, runs_from, known);
-        else
-            // When recording, the runs of the whole stretch, so that the
-            // second pass can take them back wherever its own direct scan
-            // stops.
-            runs_.prepare(stretch, record ? 0 : x, finder_);
-        while (x < length && !hopeless(x)) {
-            const Answer answer = runs_.answer_at(stretch, x);
-            if (apply(x, answer, x))
-                return answer.end;
-        }
-        // Only a stretch left as it was can meet the second pass unchanged.
-        if (record && memo && cuts.size() == cuts_before)
-            memo->record(stretch.begin, length, runs_.runs_from(), runs_.runs());
-        return stretch_end;
-    }
-
-private:
-    ScanSettings settings_;
-    RunFinder finder_;
-    RunsScan runs_;
-};
-
 // Minimum counts above this are first checked against the number of
 // syllables in the whole text, which no count can exceed; the first pass then
-// only hands its seeds to the second. On 1,000,000 code units of single
-// syllables between spaces with min_repeats 1,000,000 the filter took 17 ms
-// with this check and 480 ms without, in one run here.
+// only hands its seeds to the second.
 constexpr std::uint64_t LARGE_COUNT = 64;
 
-// The second pass over the first pass's result, the text minus the first
-// pass's cuts, at the stretches that hold a seed. It runs behind the first
-// pass, taking each seeded stretch as soon as the first pass is past it and
-// can cut nothing more there, while its text is still in the cache: run
-// after the whole first pass, its reads of a 4 MB transcript-like text miss
-// the cache and take about a quarter of the filter's time.
-class SeededScan {
+// A pass over the text itself, at the flagged positions (starts). `second`,
+// if given, is the second pass, which gets a seed wherever this one starts on
+// a stretch, and scans behind it.
+class FirstPass {
 public:
-    SeededScan(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
-               const std::vector<Cut>& first_cuts, std::vector<Cut>& cuts, RunsMemo* memo)
+    FirstPass(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
+              const ScanSettings& settings, CutRelease& out, SeededScan* second, RunsMemo* memo)
         : text_(text)
         , rules_(rules)
+        , width_(text.syllable_width())
         , scanner_(scanner)
-        , first_cuts_(first_cuts)
-        , cuts_(cuts)
+        , settings_(settings)
+        , out_(out)
+        , second_(second)
         , memo_(memo)
+        , no_match_(rules.min_count > LARGE_COUNT && text.count_syllables() < rules.min_count)
+        // Where this pass cannot match, its flags only seed the second pass,
+        // and the second pass's rules say where that can start.
+        , candidates_(text, no_match_ && second ? second->rules() : rules,
+                      settings.vector_prefilter)
+        , window_(text)
+        , chains_(window_)
+        // The literal strategy's own counts tell what the exact rule would
+        // of a vector flag, so it takes them unchecked; the other strategies
+        // need a flag checked.
+        , literal_first_(settings.literal_short_rests && !no_match_)
+        , release_from_(settings.release_span)
     {
     }
 
-    const PassRules& rules() const { return rules_; }
-    void add(const Seed& seed) { pending_.push_back(seed); }
-
-    // Scans the seeded stretches that end at or before `limit`: the first
-    // pass has cut all it will before there.
-    void flush(std::size_t limit)
+    void run()
     {
-        for (; next_ < pending_.size(); ++next_)
-            if (!scan_seed(pending_[next_], limit))
-                return;
-        pending_.clear();
-        next_ = 0;
+        const std::size_t n = text_.size();
+        if (no_match_ && !second_)
+            return;
+        for (std::size_t p = 0;;) {
+            const std::size_t c =
+                literal_first_ ? candidates_.next_unchecked(p) : candidates_.next(p);
+            if (c >= n)
+                break;
+            find_stretch(c);
+            release_before(begin_);
+            p = no_match_ ? seed_only(c) : answer(c);
+            if (second_)
+                second_->flush(p);
+        }
+        if (second_)
+            second_->flush(n);
     }
 
 private:
-    // False when the seed's stretch reaches past `limit`; the walk along it
-    // is then kept and goes on from where it stopped at the next call.
-    bool scan_seed(const Seed& seed, std::size_t limit)
+    // The stretch of the start c, [begin_, end_): walked back to once per
+    // stretch, since its last few positions may each be a start.
+    void find_stretch(std::size_t c)
     {
-        const std::size_t width = text_.syllable_width();
-        const std::uint64_t least = rules_.least_syllables();
-        if (!walking_) {
-            if (seed.at < done_)
-                return true;
-            // The first cut that begins at or after the seed's stretch; the
-            // list holds only the cuts since the kept spans were last handed
-            // on.
-            const std::size_t i = static_cast<std::size_t>(
-                std::partition_point(first_cuts_.begin(), first_cuts_.end(),
-                                     [&](const Cut& cut) { return cut.begin < seed.begin; }) -
-                first_cuts_.begin());
-            count_work(WorkStage::second_pass, 1);
-            // An input stretch that no cut touches is a stretch of the result
-            // as it stands, most often too short to hold a match.
-            if ((i == first_cuts_.size() || first_cuts_[i].begin > seed.end) &&
-                (i == 0 || first_cuts_[i - 1].end < seed.begin)) {
-                if (seed.end > limit)
-                    return false;
-                done_ = seed.end;
-                if ((seed.end - seed.begin) / width < least)
-                    return true;
-                const std::u16string_view codes = text_.codes(seed.begin, seed.end, scratch_);
-                count_work(WorkStage::second_pass, codes.size());
-                if (!may_repeat_back_to_back(codes, rules_.shortest_unit))
-                    return true;
-                const StretchContext stretch{.codes = codes,
-                                             .begin = seed.begin,
-                                             .width = width,
-                                             .next_codes = {},
-                                             .next_begin = 0,
-                                             .next_linked = false,
-                                             .chains = nullptr,
-                                             .rules = rules_};
-                scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
-                return true;
-            }
-            start_walk(seed, i);
-        }
-        // Forward to the end of the result's stretch, noting where each piece
-        // of it lies in the text. Only what the first pass can no longer cut
-        // is taken: its later cuts begin a syllable or more after `limit`.
-        // Each piece is bounded by the next cut, so a syllable is read once
-        // however many cuts fall inside one input stretch.
-        const std::size_t settled = limit + width;
-        for (;;) {
-            if (walk_y_ > limit)
-                return false;
-            if (walk_j_ < first_cuts_.size() && first_cuts_[walk_j_].begin == walk_y_) {
-                walk_y_ = first_cuts_[walk_j_++].end;
-                count_work(WorkStage::second_pass, 1);
-                continue;
-            }
-            if (!text_.syllable_at(walk_y_))
-                break;
-            const std::size_t bound = walk_j_ < first_cuts_.size()
-                                          ? std::min(first_cuts_[walk_j_].begin, settled)
-                                          : settled;
-            const std::size_t stop = text_.find_non_syllable(walk_y_, bound);
-            count_work(WorkStage::second_pass, 1 + (stop - walk_y_) / width);
-            if (!pieces_.empty() && pieces_.back().end == walk_y_)
-                pieces_.back().end = stop; // a piece cut short by `limit` goes on
-            else
-                pieces_.push_back({walk_length_, walk_y_, stop});
-            walk_length_ += (stop - walk_y_) / width;
-            walk_y_ = stop;
-        }
-        walking_ = false;
-        done_ = walk_y_;
-        if (walk_length_ < least)
-            return true;
-        // Most such stretches are too short to hold a match, and their
-        // syllables are only gathered here.
-        codes_.clear();
-        for (const Piece& piece : pieces_) {
-            const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
-            codes_.insert(codes_.end(), part.begin(), part.end());
-        }
-        count_work(WorkStage::second_pass, codes_.size() + pieces_.size());
-        if (!may_repeat_back_to_back({codes_.data(), codes_.size()}, rules_.shortest_unit))
-            return true;
-        const StretchContext stretch{.codes = {codes_.data(), codes_.size()},
-                                     .begin = 0,
-                                     .width = 1,
-                                     .next_codes = {},
-                                     .next_begin = 0,
-                                     .next_linked = false,
-                                     .chains = nullptr,
-                                     .rules = rules_};
-        found_.clear();
-        scanner_.scan(stretch, 0, found_, memo_, NOT_KNOWN, false);
-        // Assembled index to text offset: cuts come in order, so do pieces.
-        std::size_t piece = 0;
-        const auto offset = [&](std::size_t index) {
-            while (piece + 1 < pieces_.size() && pieces_[piece + 1].index <= index)
-                ++piece;
-            return pieces_[piece].begin + width * (index - pieces_[piece].index);
-        };
-        for (const Cut& cut : found_) {
-            const std::size_t begin = offset(cut.begin);
-            cuts_.push_back({begin, offset(cut.end - 1) + width});
-        }
-        count_work(WorkStage::second_pass, found_.size() + pieces_.size());
-        return true;
+        if (c < end_)
+            return;
+        begin_ = c;
+        while (text_.syllable_before(begin_))
+            begin_ -= width_;
+        end_ = text_.find_non_syllable(c);
+        count_work(WorkStage::stretches, 1 + (end_ - begin_) / width_);
     }
 
-    // Sets the walk at the start of the result's stretch that holds the
-    // seed, back across cuts from the seed; `i` is the first cut that begins
-    // at or after the seed's input stretch.
-    void start_walk(const Seed& seed, std::size_t i)
+    // Before b lies a code point that is not a syllable. When no cut covers
+    // it, nothing before b is cut any more: later first-pass cuts begin at
+    // the start or after, and the second pass's stretches, which it
+    // separates, end before it once the seeds up to it are scanned.
+    void release_before(std::size_t b)
     {
-        const std::size_t width = text_.syllable_width();
-        std::size_t j = i;
-        while (j < first_cuts_.size() && first_cuts_[j].begin < seed.at)
-            ++j;
-        std::size_t y = seed.at;
-        std::size_t steps = 1 + (j - i);
-        for (;; ++steps) {
-            if (j > 0 && first_cuts_[j - 1].end == y)
-                y = first_cuts_[--j].begin;
-            else if (text_.syllable_before(y))
-                y -= width;
-            else
-                break;
+        std::vector<Cut>& cuts = out_.first;
+        if (b == 0 || b < release_from_ || (!cuts.empty() && cuts.back().end >= b))
+            return;
+        if (second_)
+            second_->flush(b - 1);
+        out_.release();
+        release_from_ = b + settings_.release_span;
+    }
+
+    // Where this pass cannot match: the start's stretch goes to the second
+    // pass whole.
+    std::size_t seed_only(std::size_t c)
+    {
+        if (second_)
+            second_->add({.at = c, .begin = begin_, .end = end_});
+        return end_;
+    }
+
+    // The start c answered, its cut recorded; where the pass goes on.
+    std::size_t answer(std::size_t c)
+    {
+        // A stretch that the window holds was found by an earlier start,
+        // often as part of a chain: the other strategies go on with what
+        // they know of it. Elsewhere a short rest is answered literally.
+        const bool in_window = window_.slide_to(begin_);
+        if (!in_window && literal_first_) {
+            if (const std::optional<LiteralAnswer> literal = literal_answer(text_, c, rules_))
+                return apply_literal(c, *literal);
         }
-        count_work(WorkStage::second_pass, steps);
-        walking_ = true;
-        walk_y_ = y;
-        walk_j_ = j;
-        walk_length_ = 0;
-        pieces_.clear();
+        if (literal_first_ && !candidates_.flagged(c))
+            return c + width_;
+        if (!in_window) {
+            window_.restart(begin_);
+            chains_.restart();
+        }
+        const Stretch first = *window_.at(0);
+        if (second_) {
+            second_->add({.at = c, .begin = begin_, .end = first.end});
+            seeded_ = begin_;
+        }
+        StretchContext stretch{.codes = window_.codes(0),
+                               .begin = begin_,
+                               .width = width_,
+                               .next_codes = {},
+                               .next_begin = 0,
+                               .next_linked = false,
+                               .chains = &chains_,
+                               .rules = rules_};
+        if (rules_.whitespace_between && first.linked) {
+            const Stretch next = *window_.at(1);
+            stretch.next_codes = window_.codes(1);
+            stretch.next_begin = next.begin;
+            stretch.next_linked = next.linked;
+        }
+        return scanner_.scan(stretch, (c - begin_) / width_, out_.first, memo_, NOT_KNOWN, true);
+    }
+
+    std::size_t apply_literal(std::size_t c, const LiteralAnswer& literal)
+    {
+        const Answer& answer = literal.answer;
+        if (second_ && literal.repeated && begin_ != seeded_ && !needs_no_seed(c, literal)) {
+            second_->add({.at = c, .begin = begin_, .end = literal.stretch_end});
+            seeded_ = begin_;
+        }
+        if (answer.unit == 0)
+            return c + width_;
+        out_.first.push_back({c + answer.unit * width_, answer.end});
+        return answer.end;
+    }
+
+    // The stretch of the result that holds this one needs no seed when it
+    // is known to hold nothing for the second pass: when it ends where this
+    // start's stretch or match does (a later cut begins after a later
+    // start's unit, so it cannot join on), and no syllable in it recurs where
+    // a back-to-back repeat would need it. An earlier cut that reaches into
+    // this stretch came from a match that ended inside it, whose start was
+    // given a seed for the whole of it. Most starts of transcript-like Korean
+    // leave such a stretch; its syllables are compared in place.
+    bool needs_no_seed(std::size_t c, const LiteralAnswer& literal) const
+    {
+        const Answer& answer = literal.answer;
+        const std::size_t before = (c - begin_) / width_;
+        const std::size_t kept = before + (answer.unit == 0 ? literal.rest : answer.unit);
+        return (answer.unit == 0 || !text_.syllable_at(answer.end)) &&
+               !may_repeat_back_to_back(text_, begin_, kept, second_->rules().shortest_unit);
     }
 
     const EncodedText& text_;
     PassRules rules_;
+    std::size_t width_;
     StretchScanner& scanner_;
-    const std::vector<Cut>& first_cuts_;
-    std::vector<Cut>& cuts_;
+    const ScanSettings& settings_;
+    CutRelease& out_;
+    SeededScan* second_;
     RunsMemo* memo_;
-    std::vector<Seed> pending_;
-    std::size_t next_ = 0;
-    std::size_t done_ = 0; // the result's stretches before here are done
-    std::vector<char16_t> codes_;
-    std::vector<char16_t> scratch_;
-    // A piece of the result's stretch: its syllables from `index` on are
-    // the text's [begin, end).
-    struct Piece {
-        std::size_t index;
-        std::size_t begin;
-        std::size_t end;
-    };
-    std::vector<Piece> pieces_;
-    std::vector<Cut> found_;
-    // The walk along a result's stretch that reached past the last limit:
-    // where it stands, the next first-pass cut, the syllables so far.
-    bool walking_ = false;
-    std::size_t walk_y_ = 0;
-    std::size_t walk_j_ = 0;
-    std::size_t walk_length_ = 0;
-};
-
-// A pass over the text itself, at the flagged positions. `second`, if given,
-// is the second pass, which gets a seed wherever this one starts on a
-// stretch.
-void scan_text(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
-               const ScanSettings& settings, CutRelease& out, SeededScan* second, RunsMemo* memo)
-{
-    std::vector<Cut>& cuts = out.first;
-    const std::size_t n = text.size();
-    const std::size_t width = text.syllable_width();
-    const bool no_match = rules.min_count > LARGE_COUNT && text.count_syllables() < rules.min_count;
-    if (no_match && !second)
-        return;
-    // Where this pass cannot match, its flags only seed the second pass, and
-    // the second pass's rules say where that can start: on 1,000,000 code
-    // units of single syllables between spaces with min_repeats 1,000,000
-    // the filter took 8.3 ms so and 11.3 ms with the first pass's rules.
-    RepeatCandidates candidates(text, no_match ? second->rules() : rules,
-                                settings.vector_prefilter);
-    StretchWindow window(text);
-    SpacedChains chains(window);
-    // The literal strategy's own counts tell what the exact rule would of a
-    // vector flag, so it takes them unchecked; the other strategies need a
-    // flag checked.
-    const bool literal_first = settings.literal_short_rests && !no_match;
+    bool no_match_;
+    RepeatCandidates candidates_;
+    StretchWindow window_;
+    SpacedChains chains_;
+    bool literal_first_;
+    std::size_t release_from_;
     // The start of the last stretch given to the second pass as a seed.
-    std::size_t seeded = SIZE_MAX;
-    std::size_t release_from = settings.release_span;
-    // The input stretch of the last start, [known_begin, known_end).
-    std::size_t known_begin = 0;
-    std::size_t known_end = 0;
-    for (std::size_t p = 0;;) {
-        const std::size_t c = literal_first ? candidates.next_unchecked(p) : candidates.next(p);
-        if (c >= n)
-            break;
-        // The stretch's start, `before` syllables back: walked back to once
-        // per stretch, since its last few positions may each start here.
-        if (c >= known_end) {
-            known_begin = c;
-            while (text.syllable_before(known_begin))
-                known_begin -= width;
-            known_end = text.find_non_syllable(c);
-            count_work(WorkStage::stretches, 1 + (known_end - known_begin) / width);
-        }
-        const std::size_t b = known_begin;
-        const std::size_t before = (c - b) / width;
-        // Before b lies a code point that is not a syllable. When no cut
-        // covers it, nothing before b is cut any more: later first-pass cuts
-        // begin at c or after, and the second pass's stretches, which it
-        // separates, end before it once the seeds up to it are scanned.
-        if (b > 0 && b >= release_from && (cuts.empty() || cuts.back().end < b)) {
-            if (second)
-                second->flush(b - 1);
-            out.release();
-            release_from = b + settings.release_span;
-        }
-        if (no_match) {
-            p = known_end;
-            if (second) {
-                second->add({c, b, p});
-                second->flush(p);
-            }
-            continue;
-        }
-        // A stretch that the window holds was found by an earlier start,
-        // often as part of a chain: the other strategies go on with what
-        // they know of it. Elsewhere a short rest is answered literally.
-        const bool in_window = window.slide_to(b);
-        // The stretch of the result that holds this one needs no seed when
-        // it is known to hold nothing for the second pass: when it ends where
-        // this start's stretch or match does (a later cut begins after a
-        // later start's unit, so it cannot join on), and no syllable in it
-        // recurs where a back-to-back repeat would need it (which a stretch
-        // too short for one passes at once). An earlier cut that reaches
-        // into this stretch came from a match that ended inside it, whose
-        // start was given a seed for the whole of it. Most starts of
-        // transcript-like Korean leave such a stretch: on 2,000,000 code
-        // units the second pass got 1,900 seeds so and 5,200 when only
-        // stretches too short for a match were passed, and the filter took
-        // 2.37 ms against 2.47 ms, best of 1,600 calls interleaved in one
-        // process here. The stretch's length is counted on the way back to
-        // its start and taken from the literal strategy's rest, and its
-        // syllables are compared in place: 2.60 ms against 2.68 ms through a
-        // division and a decoded copy, best of 800 such calls.
-        const auto needs_no_seed = [&](const LiteralAnswer& literal) {
-            const Answer& answer = literal.answer;
-            const std::size_t kept = before + (answer.unit == 0 ? literal.rest : answer.unit);
-            return (answer.unit == 0 || !text.syllable_at(answer.end)) &&
-                   !may_repeat_back_to_back(text, b, kept, second->rules().shortest_unit);
-        };
-        if (!in_window && literal_first) {
-            if (const std::optional<LiteralAnswer> literal = literal_answer(text, c, rules)) {
-                const Answer& answer = literal->answer;
-                if (second && literal->repeated && b != seeded && !needs_no_seed(*literal)) {
-                    second->add({c, b, literal->stretch_end});
-                    seeded = b;
-                }
-                if (answer.unit == 0) {
-                    p = c + width;
-                } else {
-                    cuts.push_back({c + answer.unit * width, answer.end});
-                    p = answer.end;
-                }
-                if (second)
-                    second->flush(p);
-                continue;
-            }
-        }
-        if (literal_first && !candidates.flagged(c)) {
-            p = c + width;
-            continue;
-        }
-        if (!in_window) {
-            window.restart(b);
-            chains.restart();
-        }
-        const Stretch first = *window.at(0);
-        if (second) {
-            second->add({c, b, first.end});
-            seeded = b;
-        }
-        const bool chained = rules.whitespace_between && first.linked;
-        StretchContext stretch{window.codes(0), b, width, {}, 0, false, &chains, rules};
-        if (chained) {
-            const Stretch next = *window.at(1);
-            stretch.next_codes = window.codes(1);
-            stretch.next_begin = next.begin;
-            stretch.next_linked = next.linked;
-        }
-        p = scanner.scan(stretch, (c - b) / width, cuts, memo, NOT_KNOWN, true);
-        if (second)
-            second->flush(p);
-    }
-    if (second)
-        second->flush(n);
-}
+    std::size_t seeded_ = SIZE_MAX;
+    // The stretch of the last start.
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
 
 // A KeepSpan target that gathers the spans in `kept`, emptied first.
 auto gathered_in(std::vector<TextSpan>& kept)
@@ -779,7 +389,7 @@ bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
     // buffers for runs.
     StretchScanner scanner(settings);
     SeededScan second(text, adjacent_rules(), scanner, out.first, out.second, &memo);
-    scan_text(text, spaced_rules(min_repeats), scanner, settings, out, &second, &memo);
+    FirstPass(text, spaced_rules(min_repeats), scanner, settings, out, &second, &memo).run();
     return out.finish(text.size());
 }
 
@@ -795,7 +405,7 @@ bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<Tex
     const auto gather = gathered_in(kept);
     CutRelease out(gather);
     StretchScanner scanner(settings);
-    scan_text(text, rules, scanner, settings, out, nullptr, nullptr);
+    FirstPass(text, rules, scanner, settings, out, nullptr, nullptr).run();
     return out.finish(text.size());
 }
 

@@ -3,7 +3,7 @@
 // Linear in practice; see lyndon_root_runs.cpp for the method and its limit.
 #pragma once
 
-#include "repetition_runs.h"
+#include "repetition_run.h"
 #include "work_budget.h"
 
 #include <cstddef>

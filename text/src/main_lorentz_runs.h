@@ -3,7 +3,7 @@
 // any string, with no hashing.
 #pragma once
 
-#include "repetition_runs.h"
+#include "repetition_run.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,18 +6,14 @@
 // O(n log n) on any string.
 #pragma once
 
+#include "repetition_run.h"
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace quintara::hangul {
-
-struct RepetitionRun {
-    std::size_t begin;
-    std::size_t end;
-    std::size_t period;
-};
 
 class LyndonRootRuns;
 class MainLorentzRuns;

@@ -5,9 +5,8 @@
 #include "clean_chunk_cut.h"
 #include "clean_utf8_check.h"
 
-#include <quintara/hangul_repeat_filter.h>
-
 #include <algorithm>
+#include <quintara/hangul_repeat_filter.h>
 #include <system_error>
 
 namespace quintara::clean {

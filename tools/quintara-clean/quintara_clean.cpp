@@ -176,10 +176,12 @@ int main(int argc, char** argv)
         }
     }
     if (const char* chunk = std::getenv(CHUNK_VARIABLE)) {
-        const auto parsed = parse_decimal(chunk, quintara::clean::MIN_CHUNK_BYTES, quintara::clean::MAX_CHUNK_BYTES);
+        const auto parsed = parse_decimal(chunk, quintara::clean::MIN_CHUNK_BYTES,
+                                          quintara::clean::MAX_CHUNK_BYTES);
         if (!parsed) {
             std::fprintf(stderr, "%s: %s: '%s' is not a number of bytes from %zu to %zu\n", PROGRAM,
-                         CHUNK_VARIABLE, chunk, quintara::clean::MIN_CHUNK_BYTES, quintara::clean::MAX_CHUNK_BYTES);
+                         CHUNK_VARIABLE, chunk, quintara::clean::MIN_CHUNK_BYTES,
+                         quintara::clean::MAX_CHUNK_BYTES);
             return EXIT_USAGE;
         }
         options.chunk_bytes = static_cast<std::size_t>(*parsed);
