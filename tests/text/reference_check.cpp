@@ -24,15 +24,20 @@ struct Setting {
 // place of the vector ones; the defaults with the kept spans handed on at
 // every stretch where they can be.
 const Setting SETTINGS[] = {
-    {"every stretch through its runs", {0, 0, true, false}},
-    {"every stretch through its runs, from Main-Lorentz", {0, 0, true, false, 8192, 0}},
-    {"runs beyond 3 syllables, budget 1", {3, 1, true, false}},
-    {"short rests by the direct scan", {40, 4, true, false}},
+    {"every stretch through its runs",
+     {.direct_stretch_limit = 0, .direct_budget = 0, .literal_short_rests = false}},
+    {"every stretch through its runs, from Main-Lorentz",
+     {.direct_stretch_limit = 0,
+      .direct_budget = 0,
+      .literal_short_rests = false,
+      .lyndon_budget = 0}},
+    {"runs beyond 3 syllables, budget 1",
+     {.direct_stretch_limit = 3, .direct_budget = 1, .literal_short_rests = false}},
+    {"short rests by the direct scan", {.literal_short_rests = false}},
     {"defaults", {}},
-    {"defaults, exact candidate flags", {40, 4, false, true}},
-    {"defaults, kept spans handed on at every stretch", {40, 4, true, true, 1}},
+    {"defaults, exact candidate flags", {.vector_prefilter = false}},
+    {"defaults, kept spans handed on at every stretch", {.release_span = 1}},
 };
-
 template <typename Text>
 Text joined(const Text& text, const std::vector<quintara::hangul::TextSpan>& kept, bool changed)
 {
