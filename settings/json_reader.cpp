@@ -30,7 +30,6 @@
 //
 // Tests: tests/settings/tst_settings_file.cpp (bad_file_fails_and_stays_untouched,
 // load_lays_file_over_defaults) and tests/settings/tst_json_text.cpp.
-#include "platform/printable_path.h"
 #include "settings/json_text.h"
 #include "settings/settings_error.h"
 
@@ -359,7 +358,7 @@ void keep_first(std::optional<Fault>& first, std::size_t offset, const auto& rea
 
 } // namespace
 
-Json parse_json_text(std::string_view bytes, const QString& source)
+Json parse_json_text(std::string_view bytes)
 {
     std::optional<Fault> fault;
     if (bytes.starts_with(UTF8_BOM))
@@ -389,8 +388,8 @@ Json parse_json_text(std::string_view bytes, const QString& source)
     }
 
     if (fault) {
-        throw SettingsError(printable_path_utf8(source) + ": invalid JSON at " +
-                            line_and_column(bytes, fault->offset) + ": " + fault->reason);
+        throw SettingsError("invalid JSON at " + line_and_column(bytes, fault->offset) + ": " +
+                            fault->reason);
     }
     return result;
 }

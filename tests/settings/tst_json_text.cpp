@@ -151,9 +151,8 @@ void TestJsonText::invalid_utf8_is_not_written_data()
 void TestJsonText::invalid_utf8_is_not_written()
 {
     QFETCH(Json, value);
-    const QString message =
-        settings_error_of([&] { format_json_text(value, QStringLiteral("/some/dir/out.json")); });
-    VERIFY_SETTINGS_ERROR(message, QStringList({"/some/dir/out.json", "UTF-8"}));
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { format_json_text(value); }),
+                          QStringList({"UTF-8"}));
 }
 
 QTEST_GUILESS_MAIN(TestJsonText)
