@@ -21,7 +21,7 @@ QUINTARA_PACKAGES_tests=(
 )
 # The benchmarks and their peers.
 QUINTARA_PACKAGES_bench=(
-  libbenchmark-dev libpcre2-dev hyperfine
+  libbenchmark-dev libpcre2-dev
 )
 # The fuzz target: clang with libFuzzer and its sanitizer runtimes.
 QUINTARA_PACKAGES_fuzz=(

@@ -87,15 +87,24 @@ Json read_json_file(const QString& path)
             throw read_failure(path, too_large(std::int64_t(bytes.size()) + count));
         bytes.append(chunk, std::size_t(count));
     }
-    return parse_json_text(bytes, path);
+    try {
+        return parse_json_text(bytes);
+    } catch (const SettingsError& error) {
+        throw SettingsError(printable_path_utf8(path) + ": " + error.what());
+    }
 }
 
 void write_json_file(const QString& path, const Json& value)
 {
-    const std::string text = format_json_text(value, path);
     const auto failure = [&path](const std::string& cause) {
         return SettingsError("cannot write " + printable_path_utf8(path) + ": " + cause);
     };
+    std::string text;
+    try {
+        text = format_json_text(value);
+    } catch (const SettingsError& error) {
+        throw failure(error.what());
+    }
     // QSaveFile writes to a temporary file in the target's directory (a
     // symbolic link is followed to its target first) and, on commit, renames
     // it over the target; its direct-write fallback stays off, so it never

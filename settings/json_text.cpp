@@ -2,7 +2,6 @@
 // error messages. The reader is in json_reader.cpp.
 #include "settings/json_text.h"
 
-#include "platform/printable_path.h"
 #include "settings/settings_error.h"
 
 #include <cstddef>
@@ -15,13 +14,12 @@ constexpr std::size_t DESCRIPTION_LIMIT = 60;
 
 } // namespace
 
-std::string format_json_text(const Json& value, const QString& destination)
+std::string format_json_text(const Json& value)
 {
     try {
         return value.dump(2, ' ', false, Json::error_handler_t::strict);
     } catch (const Json::type_error&) {
-        throw SettingsError("cannot write " + printable_path_utf8(destination) +
-                            ": a string in the value is not valid UTF-8");
+        throw SettingsError("a string in the value is not valid UTF-8");
     }
 }
 

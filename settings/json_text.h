@@ -1,9 +1,10 @@
 // Reading and writing JSON text: the strict reader and the fixed file form.
+// Both work on text alone; the file functions (json_file.h) add the path to
+// their errors.
 #pragma once
 
 #include "settings/json_value.h"
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -13,15 +14,15 @@ namespace quintara {
 // a NUL byte, bytes that are not valid UTF-8, an empty text, anything but
 // white space after the value and nesting deeper than 1000 levels fail. Where
 // an object names a key twice, the last value counts and stands in the place
-// of the first. Throws SettingsError naming `source`, the line and column of
-// the first fault and what it is.
-Json parse_json_text(std::string_view bytes, const QString& source);
+// of the first. Throws SettingsError naming the line and column of the first
+// fault and what it is.
+Json parse_json_text(std::string_view bytes);
 
 // The file form of `value`: two spaces per level, one member or element per
 // line, empty containers as {} and [], characters beyond ASCII as UTF-8, no
-// final line break. Throws SettingsError naming `destination` when a string in
-// `value` is not valid UTF-8.
-std::string format_json_text(const Json& value, const QString& destination);
+// final line break. Throws SettingsError when a string in `value` is not valid
+// UTF-8.
+std::string format_json_text(const Json& value);
 
 // A short text of `value` for error messages: its type and, but for null, the
 // start of its compact text, e.g. `array [500]`.

@@ -21,7 +21,7 @@ namespace {
 
 Json argument_json(const char* text)
 {
-    return parse_json_text(text, QStringLiteral("argument"));
+    return parse_json_text(text);
 }
 
 // Past the limit a write fails with EFBIG instead of raising SIGXFSZ, whose

@@ -1,5 +1,7 @@
 // Tests of the JSON text layer: the exact file form for every kind of value,
-// and what becomes of numbers that only a hand-edited file can hold.
+// what becomes of numbers that only a hand-edited file can hold, and the
+// faults whose place or words the reader works out itself, where nlohmann's
+// parser reports another place, another fault or none.
 #include "json_helpers.h"
 #include "settings/json_text.h"
 #include "settings_errors.h"
@@ -17,6 +19,8 @@ private slots:
     void file_form();
     void hand_edited_numbers_data();
     void hand_edited_numbers();
+    void parse_faults_data();
+    void parse_faults();
     void invalid_utf8_is_not_written_data();
     void invalid_utf8_is_not_written();
 };
@@ -139,6 +143,72 @@ void TestJsonText::hand_edited_numbers()
     QCOMPARE(formatted(parsed(text)), text);
 }
 
+void TestJsonText::parse_faults_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    const auto row = [](const char* name, const QByteArray& text, const char* place,
+                        const QString& reason) {
+        QTest::newRow(name) << text
+                            << QStringLiteral("invalid JSON at line 1, column %1: ").arg(place) +
+                                   reason;
+    };
+    const QString not_utf8 = QStringLiteral("the bytes are not valid UTF-8");
+    // The library stops on the byte where a sequence goes wrong; the fault is
+    // the sequence, reported at its first byte.
+    row("four-byte sequence cut short by the quotation mark", "{\"a\": \"\xf0\x9f\x98\"}", "8",
+        not_utf8);
+    row("four-byte sequence with an ASCII last byte", "{\"a\": \"\xf0\x9f\x98\x41\"}", "8",
+        not_utf8);
+    row("sequence cut short by the end of the text", "{\"a\": \"\xe2\x82", "8", not_utf8);
+    row("sequence cut short by a NUL byte", QByteArray("{\"a\": \"\xe2\0\"}", 11), "8", not_utf8);
+    // A stray continuation byte is a fault of its own, not of the character
+    // before it.
+    row("stray byte after a two-byte character", "{\"a\": \"\xc3\xa9\x80\"}", "10", not_utf8);
+    row("stray byte after a four-byte character", "{\"a\": \"\xf0\x9f\x98\x80\xbf\"}", "12",
+        not_utf8);
+    // Outside strings the library sees only a bad token.
+    row("ill-formed byte after the value", "{} \xff", "4", not_utf8);
+    row("sequence cut short outside a string", "[\xe2\x82]", "2", not_utf8);
+    row("well-formed character outside a string", "[\xf0\x9f\x98\x80]", "2",
+        QStringLiteral("unexpected character '\U0001F600'"));
+    // The library takes a NUL byte for the end of the text.
+    row("NUL byte where the text would end too soon", QByteArray("[1\0]", 4), "3",
+        QStringLiteral("a NUL byte, which JSON text cannot hold"));
+    // The library names no place for a number too large for a double.
+    row("number too large as the whole text", "1e400", "5",
+        QStringLiteral("the number 1e400 is out of range"));
+    row("number too large after numbers and a string like one", R"([1e300, "2e400", -1e400])", "23",
+        QStringLiteral("the number -1e400 is out of range"));
+    row("number too large, ended by a sign", "[1e400-1]", "6",
+        QStringLiteral("the number 1e400 is out of range"));
+    const QByteArray digits = "1" + QByteArray(309, '0');
+    row("integer too large for a double", "[" + digits + "]", "311",
+        QStringLiteral("the number %1 is out of range").arg(QString::fromLatin1(digits)));
+    // A bracket one level too deep that is itself a fault, or follows one.
+    row("bracket too deep where no value may stand", QByteArray(1000, '[') + "1[", "1002",
+        QStringLiteral("malformed number '1'"));
+    row("fault just before a bracket too deep", QByteArray(1000, '[') + ",[", "1001",
+        QStringLiteral("unexpected character ','"));
+    // The library reports a second value at its end, or inside a literal.
+    row("letters after a whole literal", "truex", "5",
+        QStringLiteral("only white space may follow the JSON value"));
+    row("letters inside a literal", "trux", "4",
+        QStringLiteral("'tru' is not a JSON literal (true, false or null)"));
+    row("number after a whole number", "7-1", "3",
+        QStringLiteral("only white space may follow the JSON value"));
+    row("string after a whole string", R"("a""b")", "6",
+        QStringLiteral("only white space may follow the JSON value"));
+}
+
+void TestJsonText::parse_faults()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QCOMPARE(settings_error_of([&] { parsed(text); }), message);
+}
+
 void TestJsonText::invalid_utf8_is_not_written_data()
 {
     QTest::addColumn<Json>("value");
@@ -151,9 +221,8 @@ void TestJsonText::invalid_utf8_is_not_written_data()
 void TestJsonText::invalid_utf8_is_not_written()
 {
     QFETCH(Json, value);
-    const QString message =
-        settings_error_of([&] { format_json_text(value, QStringLiteral("/some/dir/out.json")); });
-    VERIFY_SETTINGS_ERROR(message, QStringList({"/some/dir/out.json", "UTF-8"}));
+    VERIFY_SETTINGS_ERROR(settings_error_of([&] { format_json_text(value); }),
+                          QStringList({"UTF-8"}));
 }
 
 QTEST_GUILESS_MAIN(TestJsonText)

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QMetaType>
-#include <QString>
 #include <cstddef>
 #include <string_view>
 
@@ -15,12 +14,10 @@ Q_DECLARE_METATYPE(quintara::Json)
 
 inline quintara::Json parsed(const QByteArray& text)
 {
-    return quintara::parse_json_text(std::string_view(text.constData(), std::size_t(text.size())),
-                                     QStringLiteral("inline text"));
+    return quintara::parse_json_text(std::string_view(text.constData(), std::size_t(text.size())));
 }
 
 inline QByteArray formatted(const quintara::Json& value)
 {
-    return QByteArray::fromStdString(
-        quintara::format_json_text(value, QStringLiteral("inline text")));
+    return QByteArray::fromStdString(quintara::format_json_text(value));
 }
