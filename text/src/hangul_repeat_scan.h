@@ -16,6 +16,10 @@
 
 namespace quintara::hangul {
 
+// The filter benchmark sets each field from its command line
+// (--direct-stretch-limit=N, --direct-budget=N, --no-vector-prefilter,
+// --no-literal-short-rests, --release-span=N, --lyndon-budget=N), which
+// shows what each default saves and on which inputs.
 struct ScanSettings {
     // Stretches of syllables up to this length are scanned directly; longer
     // ones go through their runs. Tests lower it to drive every stretch
@@ -33,8 +37,8 @@ struct ScanSettings {
     // the runs.
     bool literal_short_rests = true;
     // The kept spans are handed on at most once per this many code units
-    // of text, 16 KB of UTF-16 that the cache still holds (2,048 and 32,768
-    // took the same time); tests lower it to hand them on at every stretch.
+    // of text, 16 KB of UTF-16 that the cache still holds; tests lower it to
+    // hand them on at every stretch.
     std::size_t release_span = 8192;
     // Comparisons per syllable that the search for runs from Lyndon roots
     // may spend before it leaves a stretch to Main-Lorentz; tests set 0 to

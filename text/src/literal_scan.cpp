@@ -37,10 +37,9 @@ inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size
     if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
         // UTF-8 bytes eight at a time, the last word in its first (low)
         // bytes only: a loop's exit after three to twelve bytes is guessed
-        // wrong often. On 2,000,000 code units of transcript-like Korean as
-        // UTF-8 the filter took 7.40-7.45 ms so and 7.63-7.70 ms byte by
-        // byte, best of 300 calls interleaved in one process, four times
-        // here; in UTF-16 words took 2% more time.
+        // wrong often. UTF-16 keeps the loop: a unit there is a third as
+        // many code units, too few for words to pay (the filter benchmark's
+        // transcript_korean_utf8 and transcript_korean show both).
         if (at + length + 8 <= n) {
             std::size_t i = 0;
             const auto word_at = [s](std::size_t x) { return lanes::load<std::uint64_t>(s + x); };

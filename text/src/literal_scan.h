@@ -1,7 +1,9 @@
 // The literal strategy: the pass's counting rule applied as it is written,
 // on the text itself, at a position whose rest of the stretch is short. It
 // needs no window of stretches, no decoded syllables and no facts worked out
-// ahead, which is what a start costs the other strategies; it gives up where
+// ahead, which is what a start costs the other strategies; on
+// transcript-like Korean it answers nearly every start (the filter benchmark
+// with --no-literal-short-rests shows what that saves). It gives up where
 // counting by hand could grow costly.
 #pragma once
 

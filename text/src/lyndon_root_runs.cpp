@@ -50,16 +50,16 @@
 // ----------
 // Compared one code unit at a time, extensions would be quadratic on a
 // periodic text: in one syllable repeated, suffixes i and i + 1 share
-// everything to the end (a first version without boxes took 250 ms on
-// 20,000 code units of a word repeated with its last syllable changed, and
-// 1.1 ms with them). So each distance d keeps boxes (MatchBoxes) of
+// everything to the end. So each distance d keeps boxes (MatchBoxes) of
 // the matches s[x] == s[x + d] found so far, one from the last extension
 // forward and one from the last extension back. An extension that starts
 // inside its box takes the box's far end; one forward compares only until
 // it reaches the box and then takes the box's far end. The scan moves
 // from right to left, so the extensions at one distance mostly move the
 // same way and each box is passed once; the boxes serve both orders, being
-// facts about the text. That is not a proof of linear time (Ellert and
+// facts about the text (the filter benchmark's one_syllable and
+// word_changed_end with --direct-budget=0, which sends their stretch to its
+// runs, show it). That is not a proof of linear time (Ellert and
 // Fischer's linear algorithm, 2021, needs more machinery), so the
 // extensions run under a WorkBudget, and the runs finder turns to
 // Main-Lorentz when it is spent.
@@ -173,8 +173,8 @@ std::size_t LyndonRootRuns::extension_back(std::size_t i, std::size_t d)
     if (box.backward_begin <= i && i <= box.backward_end)
         return i - box.backward_begin;
     // Unlike forward, an extension back that runs into the box further left
-    // was never seen, on the families of the benchmark or on 160,000 random
-    // strings, so it is not looked for.
+    // was never seen, on the benchmark's families or on random strings, so
+    // it is not looked for.
     const char16_t* s = s_.data();
     std::size_t x = i;
     while (x > 0 && s[x - 1] == s[x - 1 + d])

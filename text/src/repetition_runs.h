@@ -25,7 +25,8 @@ public:
     // every string there. The Fibonacci word needed the most of the strings
     // tried: 22 per code unit at 10,000 code units, 34 at 1,000,000 and 38
     // at 4,000,000. The Thue-Morse word needed 12 to 18, random syllables
-    // 2 or 3.
+    // 2 or 3 (the filter benchmark's fibonacci with --lyndon-budget=N shows
+    // the choice).
     static constexpr std::size_t LYNDON_BUDGET = 128;
 
     explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);

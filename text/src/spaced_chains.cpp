@@ -1,10 +1,9 @@
 // Chains of stretches. `reaches` walks a few stretches directly, which is all
 // that ordinary text needs, and falls back on memoised totals when a chain is
 // long. The totals keep a chain of m equal stretches linear for every minimum
-// count: without them each position of the chain walks the rest of it. On
-// 20,000 code units of single syllables in chains of 1,500 (min_repeats
-// 1,559) the filter took 6 to 12 ms with them and 200 ms without, in one run
-// here.
+// count: without them each position of a chain that the count never reaches
+// walks the rest of it (the filter benchmark's spaced_singles_in_chains
+// shows it).
 #include "spaced_chains.h"
 
 #include "primitive_root.h"

@@ -52,10 +52,9 @@ public:
 private:
     // Each stretch's root and lead, worked out once per window: a position
     // asks about the same stretches several times (its count, whether the
-    // chain goes on, where it ends), and its neighbours ask again. On 20,000
-    // code units of single syllables in chains of 1,500 the filter took 5.9 ms
-    // with them and 11.6 ms without, on transcript-like Korean 5.1 ms and
-    // 6.1 ms, in one run here.
+    // chain goes on, where it ends), and its neighbours ask again, in long
+    // chains and in the short ones of transcripts alike (the filter
+    // benchmark's spaced_singles_in_chains and transcript_korean show it).
     struct Facts {
         std::size_t root_length = 0; // 0 until known
         std::size_t lead = 0;
@@ -85,9 +84,9 @@ private:
     StretchWindow& stretches_;
     // By StretchWindow::found_index.
     std::vector<Facts> facts_;
-    // By found index and number of roots, for more than one root.
     std::vector<std::size_t> scratch_;
     std::vector<std::size_t> path_;
+    // The totals by found index and number of roots, for more than one root.
     std::unordered_map<std::pair<std::size_t, std::size_t>, std::uint64_t, KeyHash> totals_;
 };
 

@@ -1,4 +1,4 @@
-// What both strategies of the scan share: the stretch they are asked about,
+// What the direct scan and the runs share: the stretch they are asked about,
 // the facts each of them works out at a position, and the rule that turns
 // those facts into the answer: which unit wins at this position, and where
 // its match ends.

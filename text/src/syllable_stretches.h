@@ -48,9 +48,8 @@ public:
     // ones before it leave the window, and the rest keep their order; false
     // when none starts there (the window is then unchanged). The scan moves
     // on stretch by stretch through chains of short ones, which are then
-    // found once: on 20,000 code units of single syllables in chains of
-    // 1,500 the filter took 2.4 ms so and 5.7 ms with a restart at every
-    // stretch, in one run here.
+    // found once rather than again at every stretch (the filter benchmark's
+    // spaced_singles_in_chains shows it).
     bool slide_to(std::size_t begin)
     {
         // The window holds consecutive stretches, so one that starts at
@@ -105,10 +104,10 @@ private:
     std::size_t first_ = 0;
     // Decoded UTF-8 stretches, found_[i]'s at codes_[i], in blocks that stay
     // in place while more stretches are found and are kept for reuse after
-    // a restart. A buffer of its own for each stretch cost a heap block
-    // apiece: on 16 MiB of "하 " repeated, one chain of 5.6 million
-    // stretches, quintara-clean took 1.1 s and 445 MiB so, and 0.5 s and
-    // 298 MiB with blocks.
+    // a restart. A buffer of its own for each stretch would cost a heap
+    // block apiece, in time and in memory, wherever one chain holds many
+    // short stretches (the adversarial probe's spaced_singles in UTF-8
+    // shows the time).
     struct Block {
         std::unique_ptr<char16_t[]> data;
         std::size_t capacity = 0;

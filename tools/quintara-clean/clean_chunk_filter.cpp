@@ -23,8 +23,9 @@ std::size_t syllable_leads(std::string_view text)
 }
 
 // About how many bytes of `text` lead a syllable, from 64 samples of 256
-// bytes spread over it when it is longer than they are. Counting all of a
-// 4 MiB window cost 0.3 ms per 10 MB of Latin text, a tenth of the process.
+// bytes spread over it when it is longer than they are. Counting every byte
+// of a window would be a visible share of the process on Latin text, which
+// the filter passes over quickly (clean_bench's Latin text shows it).
 std::size_t estimated_syllable_leads(std::string_view text)
 {
     constexpr std::size_t SAMPLES = 64;
@@ -79,10 +80,10 @@ void ChunkFilter::cut(std::string_view text, std::size_t most_parts, PartEnd par
 void ChunkFilter::cut_parts(std::string_view chunk)
 {
     // Four parts per thread, whatever the chunk's size, taken by the threads
-    // as they come free: the processors do not all run a thread as fast. On
-    // 10 MB of transcript-like Korean in one chunk, one part per thread took
-    // 2.5 to 7.8 ms a part within one run here, and the slowest part set the
-    // time. A part grows past its size when no cut point lies in it.
+    // as they come free: the processors do not all run a thread as fast, and
+    // with one part per thread the slowest part sets the time (clean_bench's
+    // transcript-like Korean shows it). A part grows past its size when no
+    // cut point lies in it.
     constexpr std::size_t PARTS_PER_THREAD = 4;
     cut(chunk, threads_ * PARTS_PER_THREAD, chunk_end);
 }
@@ -131,9 +132,8 @@ void ChunkFilter::work()
 bool ChunkFilter::worth_sharing(std::string_view chunk) const
 {
     // Text with little Hangul filters faster than the threads would take to
-    // start: 10 MB of Latin text took 0.26 ms in the filter, and 1.7 times as
-    // long as cat as a whole process when it was shared, 1.3 times unshared.
-    // Sharing starts with a part's worth of Hangul.
+    // start, so sharing starts with a part's worth of Hangul (clean_bench's
+    // Latin text against cat shows it).
     return chunk.size() > part_bytes_ && estimated_syllable_leads(chunk) >= part_bytes_ / 3;
 }
 
@@ -181,10 +181,9 @@ std::span<const std::vector<std::string_view>> ChunkFilter::filter(std::string_v
 
 std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
 {
-    // On 10 MB of transcript-like Korean in one mapping, the check on one
-    // thread took 1.5 to 2.7 ms from the mapping on (it takes the mapping's
-    // page faults), and the process 11.6 to 13.4 ms; checked in parts, the
-    // process took 10.4 to 11.7 ms, in alternating runs here.
+    // The check is the first to read a mapping and takes its page faults.
+    // Hangul text is checked in parts on the threads, which share the faults
+    // as well as the check (clean_bench's transcript-like Korean shows it).
     parts_.clear();
     if (worth_sharing(bytes))
         cut_validation_parts(bytes);

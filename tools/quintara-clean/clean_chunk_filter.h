@@ -5,11 +5,10 @@
 // handed back in order. The same pool validates the input as UTF-8 before
 // anything is filtered.
 //
-// The filter takes most of the tool's time on Hangul text: on 10 MB of
-// transcript-like Korean it was about 27 ms of a 29 ms process on one
-// thread, against 2.1 ms for cat (see the README for the figures with the
-// pool). The filter keeps no state, so the parts need no coordination; each
-// worker has its own pieces.
+// The filter takes most of the tool's time on Hangul text, which is why it
+// is shared out (clean_bench shows the filter's share on transcript-like
+// Korean). The filter keeps no state, so the parts need no coordination;
+// each worker has its own pieces.
 #pragma once
 
 #include <condition_variable>
@@ -36,9 +35,9 @@ public:
     // Filters `chunk`, valid UTF-8. Its result is the concatenation of the
     // pieces (spans of `chunk`) of each part's list in turn; the lists stay
     // valid until the next call. They are handed back as the parts left
-    // them: gathering 26,700 pieces of 10 MB of transcript-like Korean into
-    // one list took 0.8 to 1.2 ms of a 7 ms process here, in the growing
-    // list's page faults and copies.
+    // them: gathering the tens of thousands of pieces of 10 MB of a
+    // transcript into one list would cost the growing list's page faults and
+    // copies (clean_bench's transcript-like Korean shows it).
     std::span<const std::vector<std::string_view>> filter(std::string_view chunk);
 
     // Whether `bytes` is valid UTF-8 (clean_utf8_check.h); when it is not,

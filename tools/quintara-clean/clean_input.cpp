@@ -117,9 +117,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
     // A file that fits in one window is mapped once and gone through twice
     // in it: every mapping costs its page faults, and unmapping costs more
     // once the filter's threads have run (each processor that ran one must
-    // drop the mapping too). On 10 MB of transcript-like Korean the process
-    // took 12.2 to 12.6 ms so, and 14.4 to 14.9 ms in windows of 4 MiB
-    // mapped once for each pass, in alternating runs here.
+    // drop the mapping too). clean_bench with a --window-bytes=N below its
+    // files' size shows it on transcript-like Korean.
     if (end - start <= static_cast<long long>(options_.chunk_bytes)) {
         const MappedWindow map(fd, start, window_at(start, options_.chunk_bytes));
         if (map.error() != 0)

@@ -29,11 +29,11 @@ namespace quintara::clean {
 
 // The size of a mapping window and of the chunks handed to the filter. Reads
 // into a reused buffer cost a copy out of the page cache, and a buffer for a
-// whole file costs its page faults; both were slower than mapped windows in
-// the whole-process benchmark (see the README). Windows of 16 MiB hold the
-// benchmark's 10 MB files in one mapping, which was faster than windows of
-// 4 MiB (fewer mappings to drop once the threads run), and keep memory far
-// below its goal.
+// whole file costs its page faults besides; a mapping reads the page cache
+// in place. Windows of 16 MiB hold a file of 10 MB in one mapping, with
+// fewer mappings to drop once the threads have run (clean_bench with
+// --window-bytes=N shows it), and keep memory at about a window however
+// large the file (clean_memory_bench shows it).
 constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t{16} << 20;
 // A chunk must have room for a sequence that a read cut and one byte more.
 constexpr std::size_t MIN_CHUNK_BYTES = 4;

@@ -1,7 +1,7 @@
 // UTF-8 validation for quintara-clean: simdjson's SIMD validator says whether
 // bytes are valid, and only once it has said no does a scalar scan find the
 // byte offset of the first bad sequence for the error message. Also the cut
-// that lets a file be validated in reads of any size.
+// that lets a file be validated in windows of any size.
 #pragma once
 
 #include <cstddef>
