@@ -30,7 +30,7 @@ constexpr double GOAL_GROWTH = 5;
 
 struct Options {
     std::size_t max_length = 1'000'000;
-    double cap_seconds = 3;
+    double cap_seconds = 1;
     std::vector<std::string> families; // empty: every family
 };
 

@@ -4,7 +4,11 @@
 // outside the timing that PCRE2's output equals the filter's wherever PCRE2
 // runs, and ends with a summary: the filter's speed-up over PCRE2 per input,
 // and per family the time per code unit at 1,000,000 code units and the
-// growth from 100,000.
+// growth from 100,000. The adversarial families (tests/support) run alone,
+// in UTF-16 and UTF-8, under every min_repeats each lists, at 250,000 and
+// 1,000,000 code units; their summary checks each against the goal of at most
+// 150 ns per code unit at 1,000,000 and growth of at most 5x from 250,000.
+#include "adversarial_texts.h"
 #include "bench_inputs.h"
 #include "hangul_repeat_core.h"
 #include "hangul_repeat_utf8.h"
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -27,6 +32,10 @@ constexpr std::size_t TEXT_LENGTH = 2'000'000;
 constexpr std::size_t PEER_LENGTH = 20'000;
 constexpr std::size_t GROWTH_FROM = 100'000;
 constexpr std::size_t GROWTH_TO = 1'000'000;
+constexpr std::size_t ADVERSARIAL_FROM = 250'000;
+constexpr std::size_t ADVERSARIAL_TO = 1'000'000;
+constexpr double GOAL_NS_PER_UNIT = 150;
+constexpr double GOAL_GROWTH = 5;
 
 std::u16string filtered(const BenchInput& input)
 {
@@ -72,6 +81,52 @@ void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
         benchmark::DoNotOptimize(pieces.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
+}
+
+// An adversarial family's text at one length, in both encodings.
+struct AdversarialText {
+    std::u16string utf16;
+    std::string utf8;
+};
+
+// One adversarial case: a family's text under one min_repeats.
+struct AdversarialCase {
+    const AdversarialText* text;
+    int min_repeats;
+};
+
+void adversarial_benchmark(benchmark::State& state, AdversarialCase input)
+{
+    std::u16string out;
+    for (auto _ : state) {
+        out.clear();
+        benchmark::DoNotOptimize(
+            hangul::collapse_korean_repeats(input.text->utf16, input.min_repeats, out));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(input.text->utf16.size() * 2));
+}
+
+void adversarial_utf8_benchmark(benchmark::State& state, AdversarialCase input)
+{
+    std::vector<std::string_view> pieces;
+    for (auto _ : state) {
+        pieces.clear();
+        hangul::collapse_korean_repeats_utf8(input.text->utf8, input.min_repeats, pieces);
+        benchmark::DoNotOptimize(pieces.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(input.text->utf8.size()));
+}
+
+// The name of an adversarial benchmark: adversarial/FAMILY/min_repeats:N/LENGTH, with
+// _utf8 after the family's name for UTF-8.
+std::string adversarial_name(const std::string& family, bool utf8, int min_repeats,
+                             std::size_t length)
+{
+    return "adversarial/" + family + (utf8 ? "_utf8" : "") +
+           "/min_repeats:" + std::to_string(min_repeats) + "/" + std::to_string(length);
 }
 
 // PCRE2 on `input` through `Peer`, Pcre2Filter on UTF-16 or Pcre2Utf8Filter
@@ -222,6 +277,24 @@ int main(int argc, char** argv)
     for (const BenchInput& input : alone)
         benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_benchmark, &input)
             ->Unit(benchmark::kMillisecond);
+    // Each family's text once per length, kept where the benchmarks point.
+    std::deque<AdversarialText> adversarial_texts;
+    for (const adversarial::Family& family : adversarial::families()) {
+        for (const std::size_t length : {ADVERSARIAL_FROM, ADVERSARIAL_TO}) {
+            std::u16string utf16 = adversarial::make_text(family, length);
+            std::string utf8 = QString::fromStdU16String(utf16).toStdString();
+            const AdversarialText& text =
+                adversarial_texts.emplace_back(std::move(utf16), std::move(utf8));
+            for (const int min_repeats : family.min_repeats) {
+                for (const bool utf8_input : {false, true})
+                    benchmark::RegisterBenchmark(
+                        adversarial_name(family.name, utf8_input, min_repeats, length).c_str(),
+                        utf8_input ? adversarial_utf8_benchmark : adversarial_benchmark,
+                        AdversarialCase{.text = &text, .min_repeats = min_repeats})
+                        ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -256,6 +329,31 @@ int main(int argc, char** argv)
         std::printf("%-28s %12.3f %12.3f %9.1fx %12.1f\n", stem.c_str(), small * 1e3, large * 1e3,
                     large / small, large * 1e9 / double(GROWTH_TO));
     }
+    std::printf("\nAdversarial families, time per UTF-16 code unit of the text in both encodings; "
+                "goal: at most %.0f ns at %zu, growth from %zu of at most %.0fx\n",
+                GOAL_NS_PER_UNIT, ADVERSARIAL_TO, ADVERSARIAL_FROM, GOAL_GROWTH);
+    std::printf("%-36s %11s %8s %10s %10s %8s %12s  %s\n", "family", "min_repeats", "encoding",
+                "250k ms", "1M ms", "growth", "ns per unit", "goal");
+    int not_met = 0;
+    for (const adversarial::Family& family : adversarial::families()) {
+        for (const int min_repeats : family.min_repeats) {
+            for (const bool utf8 : {false, true}) {
+                const double small = reporter.seconds(
+                    adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_FROM));
+                const double large = reporter.seconds(
+                    adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_TO));
+                if (small == 0 || large == 0)
+                    continue;
+                const double ns = large * 1e9 / double(ADVERSARIAL_TO);
+                const bool met = ns <= GOAL_NS_PER_UNIT && large / small <= GOAL_GROWTH;
+                not_met += met ? 0 : 1;
+                std::printf("%-36s %11d %8s %10.3f %10.3f %7.1fx %12.1f  %s\n", family.name.c_str(),
+                            min_repeats, utf8 ? "UTF-8" : "UTF-16", small * 1e3, large * 1e3,
+                            large / small, ns, met ? "met" : "NOT MET");
+            }
+        }
+    }
+    std::printf("%d adversarial case(s) NOT MET\n", not_met);
     benchmark::Shutdown();
     return 0;
 }
