@@ -17,9 +17,10 @@
 // a peak of at most 100 MiB on a 16 MiB file, at most 4 bytes per byte.
 // --worst-at BYTES then writes the shape with the most bytes per byte of
 // those that completed again at that size (1 GiB: 1073741824) and measures
-// it the same way. A run that passes --time-limit (60 s) is killed; its peak
-// so far is shown as such. Fails when a file cannot be written or a run
-// fails.
+// it the same way, unless the file and its working memory at the rate
+// measured would take most of the machine's memory. A run that passes
+// --time-limit is killed; its peak so far is shown as such. Fails when a file cannot be
+// written or a run fails.
 //   clean_memory_bench QUINTARA_CLEAN PATH
 //   clean_memory_bench --stretches QUINTARA_CLEAN MAKE_CLEAN_INPUTS DIRECTORY
 //       [--bytes N] [--shape NAME] [--worst-at BYTES] [--time-limit SECONDS]
@@ -36,6 +37,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -246,6 +248,15 @@ int measure_stretches(const StretchOptions& options)
     if (options.worst_at > 0 && !worst.empty()) {
         std::printf("\nThe shape with the most working memory per byte, %s, at %zu bytes:\n\n",
                     worst.c_str(), options.worst_at);
+        // The file and its working memory at the rate just measured; a run
+        // that would take most of the machine's memory is not started.
+        const double needed = double(options.worst_at) * (1 + worst_bytes_per_byte);
+        const double physical = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+        if (needed > 0.75 * physical) {
+            std::printf("Not run: it would need about %.1f GiB, and this machine has %.1f GiB.\n",
+                        needed / (1 << 30), physical / (1 << 30));
+            return 1;
+        }
         print_stretch_header();
         failed = !measure_stretch(options, worst, options.worst_at).ok || failed;
     }

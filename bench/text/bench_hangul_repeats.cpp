@@ -6,8 +6,9 @@
 // and per family the time per code unit at 1,000,000 code units and the
 // growth from 100,000. The adversarial families (tests/support) run alone,
 // in UTF-16 and UTF-8, under every min_repeats each lists, at 250,000 and
-// 1,000,000 code units; their summary checks each against the goal of at most
-// 150 ns per code unit at 1,000,000 and growth of at most 5x from 250,000.
+// 1,000,000 code units; their summary checks each against the goal,
+// GOAL_NS_PER_UNIT at 1,000,000 and growth of at most GOAL_GROWTH from
+// 250,000.
 #include "adversarial_texts.h"
 #include "bench_inputs.h"
 #include "hangul_repeat_core.h"
@@ -18,10 +19,12 @@
 #include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,35 +92,57 @@ struct AdversarialText {
     std::string utf8;
 };
 
-// One adversarial case: a family's text under one min_repeats.
+// One adversarial case: a family's text under one min_repeats. At the longer
+// length, `shorter` is the same case's text at the shorter one and `trial`
+// the time of one call on it, taken once, outside the timing: a case that
+// took more than ADVERSARIAL_CAP_SECONDS there is not run at the longer
+// length, where it could run for many minutes.
 struct AdversarialCase {
     const AdversarialText* text;
     int min_repeats;
+    const AdversarialText* shorter = nullptr;
+    std::optional<double>* trial = nullptr;
 };
 
-void adversarial_benchmark(benchmark::State& state, AdversarialCase input)
+constexpr double ADVERSARIAL_CAP_SECONDS = 1;
+
+void run_adversarial(const AdversarialText& text, int min_repeats, bool utf8, std::u16string& out,
+                     std::vector<std::string_view>& pieces)
 {
-    std::u16string out;
-    for (auto _ : state) {
+    if (utf8) {
+        pieces.clear();
+        hangul::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
+        benchmark::DoNotOptimize(pieces.data());
+    } else {
         out.clear();
-        benchmark::DoNotOptimize(
-            hangul::collapse_korean_repeats(input.text->utf16, input.min_repeats, out));
+        benchmark::DoNotOptimize(hangul::collapse_korean_repeats(text.utf16, min_repeats, out));
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(input.text->utf16.size() * 2));
 }
 
-void adversarial_utf8_benchmark(benchmark::State& state, AdversarialCase input)
+void adversarial_benchmark(benchmark::State& state, AdversarialCase input, bool utf8)
 {
+    std::u16string out;
     std::vector<std::string_view> pieces;
-    for (auto _ : state) {
-        pieces.clear();
-        hangul::collapse_korean_repeats_utf8(input.text->utf8, input.min_repeats, pieces);
-        benchmark::DoNotOptimize(pieces.data());
+    if (input.shorter != nullptr) {
+        if (!input.trial->has_value()) {
+            const auto start = std::chrono::steady_clock::now();
+            run_adversarial(*input.shorter, input.min_repeats, utf8, out, pieces);
+            *input.trial =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (**input.trial > ADVERSARIAL_CAP_SECONDS) {
+            state.SkipWithError("not run: one call at the shorter length took over the cap");
+            for (auto _ : state) {
+            }
+            return;
+        }
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(input.text->utf8.size()));
+    for (auto _ : state)
+        run_adversarial(*input.text, input.min_repeats, utf8, out, pieces);
+    state.SetBytesProcessed(
+        std::int64_t(state.iterations()) *
+        std::int64_t(utf8 ? input.text->utf8.size() : input.text->utf16.size() * 2));
 }
 
 // The name of an adversarial benchmark: adversarial/FAMILY/min_repeats:N/LENGTH, with
@@ -277,22 +302,32 @@ int main(int argc, char** argv)
     for (const BenchInput& input : alone)
         benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_benchmark, &input)
             ->Unit(benchmark::kMillisecond);
-    // Each family's text once per length, kept where the benchmarks point.
+    // Each family's text once per length, kept where the benchmarks point,
+    // and each case's trial at the shorter length.
     std::deque<AdversarialText> adversarial_texts;
+    std::map<std::string, std::optional<double>> adversarial_trials;
     for (const adversarial::Family& family : adversarial::families()) {
+        const AdversarialText* shorter = nullptr;
         for (const std::size_t length : {ADVERSARIAL_FROM, ADVERSARIAL_TO}) {
             std::u16string utf16 = adversarial::make_text(family, length);
             std::string utf8 = QString::fromStdU16String(utf16).toStdString();
             const AdversarialText& text =
                 adversarial_texts.emplace_back(std::move(utf16), std::move(utf8));
             for (const int min_repeats : family.min_repeats) {
-                for (const bool utf8_input : {false, true})
-                    benchmark::RegisterBenchmark(
-                        adversarial_name(family.name, utf8_input, min_repeats, length).c_str(),
-                        utf8_input ? adversarial_utf8_benchmark : adversarial_benchmark,
-                        AdversarialCase{.text = &text, .min_repeats = min_repeats})
+                for (const bool utf8_input : {false, true}) {
+                    const std::string name =
+                        adversarial_name(family.name, utf8_input, min_repeats, length);
+                    AdversarialCase input{.text = &text, .min_repeats = min_repeats};
+                    if (length == ADVERSARIAL_TO) {
+                        input.shorter = shorter;
+                        input.trial = &adversarial_trials[name];
+                    }
+                    benchmark::RegisterBenchmark(name.c_str(), adversarial_benchmark, input,
+                                                 utf8_input)
                         ->Unit(benchmark::kMillisecond);
+                }
             }
+            shorter = &text;
         }
     }
 
@@ -342,6 +377,19 @@ int main(int argc, char** argv)
                     adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_FROM));
                 const double large = reporter.seconds(
                     adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_TO));
+
+                const std::string large_name =
+                    adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_TO);
+                const std::optional<double>& trial = adversarial_trials[large_name];
+                if (small > 0 && large == 0 && trial && *trial > ADVERSARIAL_CAP_SECONDS) {
+                    ++not_met;
+                    std::printf("%-36s %11d %8s %10.3f %10s %8s %12s  NOT MET (one call at %zu "
+                                "took %.1f s; %zu not run)\n",
+                                family.name.c_str(), min_repeats, utf8 ? "UTF-8" : "UTF-16",
+                                small * 1e3, "-", "-", "-", ADVERSARIAL_FROM, *trial,
+                                ADVERSARIAL_TO);
+                    continue;
+                }
                 if (small == 0 || large == 0)
                     continue;
                 const double ns = large * 1e9 / double(ADVERSARIAL_TO);
