@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-compiles the Hangul repeat filter's Qt-free core and its Qt-free
+# Cross-compiles the Hangul repeat filter's engine and its Qt-free
 # randomized test (the reference scan and the randomized table under every
 # scan setting, UTF-16 and UTF-8, and the vector candidate flags, here NEON,
 # against the exact ones) for ARM64 with Debian's aarch64-linux-gnu-g++, and
@@ -20,19 +20,12 @@ done
 
 out=${1:-build-arm64}
 mkdir -p "$out"
-# The core is every source in text/ but the Qt wrapper's and the
-# command-line tool's.
-sources=()
-for source in text/*.cpp; do
-  case "$source" in
-    text/hangul_repeat_filter.cpp | text/clean_*.cpp | text/quintara_clean.cpp) ;;
-    *) sources+=("$source") ;;
-  esac
-done
+# The engine is every source in text/src/.
+sources=(text/src/*.cpp)
 sources+=(tests/text/reference_check.cpp tests/text/reference_scan.cpp
           tests/text/tst_hangul_repeat_random.cpp)
 echo "check-arm64: compiling for aarch64 in $out/"
-"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -Itext -Itests/text "${sources[@]}" \
+"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -Itext/include -Itext/src -Itests/text "${sources[@]}" \
   -o "$out/tst_hangul_repeat_random"
 # The filter's adversarial texts, shared by its tests and benchmarks, must
 # build there too.
@@ -42,7 +35,7 @@ echo "check-arm64: compiling for aarch64 in $out/"
 echo '#include "vector_lanes.h"
 #if !defined(__aarch64__) || !defined(__ARM_NEON)
 #error no NEON
-#endif' | "$cxx" -std=c++20 -Itext -x c++ -fsyntax-only -
+#endif' | "$cxx" -std=c++20 -Itext/include -Itext/src -x c++ -fsyntax-only -
 
 echo "check-arm64: running under qemu-aarch64"
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/tst_hangul_repeat_random"

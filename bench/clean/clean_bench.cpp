@@ -9,7 +9,7 @@
 #include "clean_chunk_cut.h"
 #include "clean_input.h"
 #include "clean_utf8_check.h"
-#include "hangul_repeat_utf8.h"
+#include <quintara/hangul_repeat_filter.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,13 +87,13 @@ std::size_t filter_in_chunks(std::string_view text, std::vector<std::string_view
     std::size_t out = 0;
     while (!text.empty()) {
         std::size_t cut = text.size();
-        if (text.size() > clean::DEFAULT_CHUNK_BYTES) {
-            cut = clean::last_cut(text.substr(0, clean::DEFAULT_CHUNK_BYTES));
+        if (text.size() > quintara::clean::DEFAULT_CHUNK_BYTES) {
+            cut = quintara::clean::last_cut(text.substr(0, quintara::clean::DEFAULT_CHUNK_BYTES));
             if (cut == 0)
                 cut = text.size();
         }
         pieces.clear();
-        hangul::collapse_korean_repeats_utf8(text.substr(0, cut), 2, pieces);
+        quintara::collapse_korean_repeats_utf8(text.substr(0, cut), 2, pieces);
         for (const std::string_view piece : pieces)
             out += piece.size();
         text.remove_prefix(cut);
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
         std::vector<std::string_view> pieces;
         std::size_t kept = 0;
         const double validate_ms = median_ms(rounds, [&] {
-            if (!clean::is_valid_utf8(text))
+            if (!quintara::clean::is_valid_utf8(text))
                 std::abort();
         });
         const double filter_ms = median_ms(rounds, [&] { kept = filter_in_chunks(text, pieces); });

@@ -11,8 +11,7 @@
 // that both encodings give the same result.
 //   adversarial_probe [--max-length N] [--cap SECONDS] [--family NAME[,NAME...]]
 #include "adversarial_texts.h"
-#include "hangul_repeat_core.h"
-#include "hangul_repeat_utf8.h"
+#include <quintara/hangul_repeat_filter.h>
 
 #include <algorithm>
 #include <chrono>
@@ -169,13 +168,13 @@ int main(int argc, char** argv)
                     if (utf8) {
                         seconds[i] = fastest_seconds([&] {
                             pieces.clear();
-                            hangul::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
+                            quintara::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
                         });
                     } else {
                         seconds[i] = fastest_seconds([&] {
                             out16.clear();
                             changed =
-                                hangul::collapse_korean_repeats(text.utf16, min_repeats, out16);
+                                quintara::collapse_korean_repeats(text.utf16, min_repeats, out16);
                         });
                     }
                     // The results of both encodings, outside the timing.

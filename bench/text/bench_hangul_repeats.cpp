@@ -11,8 +11,6 @@
 // 250,000.
 #include "adversarial_texts.h"
 #include "bench_inputs.h"
-#include "hangul_repeat_core.h"
-#include "hangul_repeat_utf8.h"
 #include "pcre2_peer.h"
 #include "qregularexpression_peer.h"
 
@@ -25,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <quintara/hangul_repeat_filter.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ constexpr double GOAL_GROWTH = 5;
 
 std::u16string filtered(const BenchInput& input)
 {
-    return hangul::remove_strong_korean_repeats(input.text, input.min_repeats);
+    return quintara::remove_strong_korean_repeats(input.text, input.min_repeats);
 }
 
 void filter_benchmark(benchmark::State& state, const BenchInput* input)
@@ -51,7 +50,7 @@ void filter_benchmark(benchmark::State& state, const BenchInput* input)
     for (auto _ : state) {
         out.clear();
         benchmark::DoNotOptimize(
-            hangul::collapse_korean_repeats(input->text, input->min_repeats, out));
+            quintara::collapse_korean_repeats(input->text, input->min_repeats, out));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
@@ -72,7 +71,7 @@ Utf8Input as_utf8(const BenchInput& input)
 
 std::string filtered_utf8(const Utf8Input& input)
 {
-    return hangul::remove_strong_korean_repeats_utf8(input.text, input.min_repeats);
+    return quintara::remove_strong_korean_repeats_utf8(input.text, input.min_repeats);
 }
 
 void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
@@ -80,7 +79,7 @@ void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
     std::vector<std::string_view> pieces;
     for (auto _ : state) {
         pieces.clear();
-        hangul::collapse_korean_repeats_utf8(input->text, input->min_repeats, pieces);
+        quintara::collapse_korean_repeats_utf8(input->text, input->min_repeats, pieces);
         benchmark::DoNotOptimize(pieces.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
@@ -111,11 +110,11 @@ void run_adversarial(const AdversarialText& text, int min_repeats, bool utf8, st
 {
     if (utf8) {
         pieces.clear();
-        hangul::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
+        quintara::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
         benchmark::DoNotOptimize(pieces.data());
     } else {
         out.clear();
-        benchmark::DoNotOptimize(hangul::collapse_korean_repeats(text.utf16, min_repeats, out));
+        benchmark::DoNotOptimize(quintara::collapse_korean_repeats(text.utf16, min_repeats, out));
         benchmark::DoNotOptimize(out.data());
     }
 }

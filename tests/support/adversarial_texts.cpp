@@ -191,9 +191,16 @@ std::u16string make_cuts_across_every_stretch(Random& random, std::size_t length
 
 std::u16string make_squares_never_cubes(Random& random, std::size_t length)
 {
+    // A word's syllables differ from one another, so that its square holds
+    // no cube (a word of two equal syllables would make a cube of one).
     std::u16string text;
-    while (text.size() < length)
-        text += repeated(random_word(random, between(random, 2, 8)), 2);
+    while (text.size() < length) {
+        std::u16string word = random_word(random, between(random, 2, 8));
+        for (std::size_t i = 1; i < word.size(); ++i)
+            while (word.find(word[i]) < i)
+                word[i] = any_syllable(random);
+        text += repeated(word, 2);
+    }
     return text;
 }
 

@@ -1,9 +1,8 @@
 // The reference comparison loop.
 #include "reference_check.h"
 
-#include "hangul_repeat_core.h"
+#include <quintara/hangul_repeat_filter.h>
 #include "hangul_repeat_scan.h"
-#include "hangul_repeat_utf8.h"
 #include "reference_scan.h"
 
 #include <string_view>
@@ -15,7 +14,7 @@ namespace {
 
 struct Setting {
     const char* name;
-    hangul::ScanSettings settings;
+    quintara::hangul::ScanSettings settings;
 };
 
 // Every stretch through its runs, found from their Lyndon roots and by
@@ -35,12 +34,12 @@ const Setting SETTINGS[] = {
 };
 
 template <typename Text>
-Text joined(const Text& text, const std::vector<hangul::TextSpan>& kept, bool changed)
+Text joined(const Text& text, const std::vector<quintara::hangul::TextSpan>& kept, bool changed)
 {
     if (!changed)
         return text;
     Text out;
-    for (const hangul::TextSpan& span : kept)
+    for (const quintara::hangul::TextSpan& span : kept)
         out.append(text, span.begin, span.end - span.begin);
     return out;
 }
@@ -50,13 +49,13 @@ template <typename Run>
 std::string both_encodings(const std::u16string& text, const std::string& utf8,
                            const std::u16string& expected, Run run)
 {
-    std::vector<hangul::TextSpan> kept;
-    bool changed = run(hangul::EncodedText::utf16(text), kept);
+    std::vector<quintara::hangul::TextSpan> kept;
+    bool changed = run(quintara::hangul::EncodedText::utf16(text), kept);
     if (joined(text, kept, changed) != expected)
         return "UTF-16";
     if (changed != (expected.size() < text.size()))
         return "UTF-16 (changed only when shorter)";
-    changed = run(hangul::EncodedText::utf8(utf8), kept);
+    changed = run(quintara::hangul::EncodedText::utf8(utf8), kept);
     if (joined(utf8, kept, changed) != to_utf8(expected))
         return "UTF-8";
     return {};
@@ -105,27 +104,27 @@ std::string check_against_reference(const std::u16string& text, int min_repeats)
     const std::string utf8 = to_utf8(text);
     const std::string first_utf8 = to_utf8(first);
     for (const Setting& setting : SETTINGS) {
-        const hangul::ScanSettings& s = setting.settings;
+        const quintara::hangul::ScanSettings& s = setting.settings;
         std::string failure = both_encodings(text, utf8, first, [&](auto in, auto& kept) {
-            return hangul::pass_spans(in, hangul::spaced_rules(min_repeats), kept, s);
+            return quintara::hangul::pass_spans(in, quintara::hangul::spaced_rules(min_repeats), kept, s);
         });
         if (!failure.empty())
             return std::string("first pass, ") + setting.name + ", " + failure;
         failure = both_encodings(first, first_utf8, second, [&](auto in, auto& kept) {
-            return hangul::pass_spans(in, hangul::adjacent_rules(), kept, s);
+            return quintara::hangul::pass_spans(in, quintara::hangul::adjacent_rules(), kept, s);
         });
         if (!failure.empty())
             return std::string("second pass, ") + setting.name + ", " + failure;
         failure = both_encodings(text, utf8, second, [&](auto in, auto& kept) {
-            return hangul::filter_spans(in, min_repeats, kept, s);
+            return quintara::hangul::filter_spans(in, min_repeats, kept, s);
         });
         if (!failure.empty())
             return std::string("whole filter, ") + setting.name + ", " + failure;
     }
     // The public interfaces.
-    if (hangul::remove_strong_korean_repeats(text, min_repeats) != second)
+    if (quintara::remove_strong_korean_repeats(text, min_repeats) != second)
         return "remove_strong_korean_repeats";
-    if (hangul::remove_strong_korean_repeats_utf8(utf8, min_repeats) != to_utf8(second))
+    if (quintara::remove_strong_korean_repeats_utf8(utf8, min_repeats) != to_utf8(second))
         return "remove_strong_korean_repeats_utf8";
     return {};
 }

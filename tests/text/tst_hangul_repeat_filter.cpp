@@ -3,10 +3,8 @@
 // interfaces, and the behaviour at the edges (not a fixed point, never
 // longer, an unchanged text comes back as the same string, conjoining jamo,
 // out-of-range min_repeats).
-#include "hangul_repeat_core.h"
-#include "hangul_repeat_filter.h"
+#include <quintara/hangul_repeat_filter.h>
 #include "hangul_repeat_scan.h"
-#include "hangul_repeat_utf8.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -46,12 +44,12 @@ std::u16string_view view(const QString& s)
 
 QString first_pass(const QString& text, int min_repeats)
 {
-    std::vector<hangul::TextSpan> kept;
-    if (!hangul::pass_spans(hangul::EncodedText::utf16(view(text)),
-                            hangul::spaced_rules(min_repeats), kept))
+    std::vector<quintara::hangul::TextSpan> kept;
+    if (!quintara::hangul::pass_spans(quintara::hangul::EncodedText::utf16(view(text)),
+                            quintara::hangul::spaced_rules(min_repeats), kept))
         return text;
     QString out;
-    for (const hangul::TextSpan& span : kept)
+    for (const quintara::hangul::TextSpan& span : kept)
         out += text.mid(qsizetype(span.begin), qsizetype(span.end - span.begin));
     return out;
 }
@@ -60,7 +58,7 @@ QString through_utf8(const QString& text, int min_repeats)
 {
     const QByteArray bytes = text.toUtf8();
     std::vector<std::string_view> pieces;
-    hangul::collapse_korean_repeats_utf8({bytes.constData(), std::size_t(bytes.size())},
+    quintara::collapse_korean_repeats_utf8({bytes.constData(), std::size_t(bytes.size())},
                                          min_repeats, pieces);
     QByteArray out;
     for (const std::string_view piece : pieces) {
@@ -164,19 +162,19 @@ void TestHangulRepeatFilter::worked_results()
     QFETCH(QString, result);
 
     QCOMPARE(first_pass(input, min_repeats), after_first_pass);
-    QCOMPARE(remove_strong_korean_repeats(input, min_repeats), result);
+    QCOMPARE(quintara::remove_strong_korean_repeats(input, min_repeats), result);
     // The Qt-free cores give the same.
     QCOMPARE(
-        QString::fromStdU16String(hangul::remove_strong_korean_repeats(view(input), min_repeats)),
+        QString::fromStdU16String(quintara::remove_strong_korean_repeats(view(input), min_repeats)),
         result);
     QCOMPARE(through_utf8(input, min_repeats), result);
 }
 
 void TestHangulRepeatFilter::one_call_is_not_a_fixed_point()
 {
-    const QString once = remove_strong_korean_repeats(spelled("하하하하하하하"));
+    const QString once = quintara::remove_strong_korean_repeats(spelled("하하하하하하하"));
     QCOMPARE(once, spelled("하하하"));
-    QCOMPARE(remove_strong_korean_repeats(once), spelled("하"));
+    QCOMPARE(quintara::remove_strong_korean_repeats(once), spelled("하"));
 }
 
 void TestHangulRepeatFilter::long_text_is_filtered_as_its_parts()
@@ -199,10 +197,10 @@ void TestHangulRepeatFilter::long_text_is_filtered_as_its_parts()
     for (std::size_t i = 0; text.size() < 60000; ++i) {
         const QString part = spelled(parts[i % std::size(parts)]);
         text += part + u'!';
-        expected += remove_strong_korean_repeats(part) + u'!';
+        expected += quintara::remove_strong_korean_repeats(part) + u'!';
     }
-    QCOMPARE(remove_strong_korean_repeats(text), expected);
-    QCOMPARE(QString::fromStdU16String(hangul::remove_strong_korean_repeats(view(text))), expected);
+    QCOMPARE(quintara::remove_strong_korean_repeats(text), expected);
+    QCOMPARE(QString::fromStdU16String(quintara::remove_strong_korean_repeats(view(text))), expected);
     QCOMPARE(through_utf8(text, 2), expected);
 }
 
@@ -221,7 +219,7 @@ void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched()
 {
     QFETCH(QString, input);
     QFETCH(bool, matches);
-    const QString result = remove_strong_korean_repeats(input);
+    const QString result = quintara::remove_strong_korean_repeats(input);
     if (matches) {
         QVERIFY(result.size() < input.size());
     } else {
@@ -235,9 +233,9 @@ void TestHangulRepeatFilter::conjoining_jamo_are_never_matched()
 {
     // 하 as U+1112 U+1161, three times.
     const QString jamo = spelled("{U+1112}{U+1161}{U+1112}{U+1161}{U+1112}{U+1161}");
-    QCOMPARE(remove_strong_korean_repeats(jamo), jamo);
+    QCOMPARE(quintara::remove_strong_korean_repeats(jamo), jamo);
     const QString spaced = spelled("{U+1100}{U+1161}␣{U+1100}{U+1161}␣{U+1100}{U+1161}");
-    QCOMPARE(remove_strong_korean_repeats(spaced), spaced);
+    QCOMPARE(quintara::remove_strong_korean_repeats(spaced), spaced);
 }
 
 void TestHangulRepeatFilter::min_repeats_below_one_behaves_as_one_data()
@@ -252,8 +250,8 @@ void TestHangulRepeatFilter::min_repeats_below_one_behaves_as_one()
 {
     QFETCH(int, min_repeats);
     for (const char* text : {"안녕␣안녕", "하하", "안녕안녕안녕안녕", "좋아␣좋아␣좋아"})
-        QCOMPARE(remove_strong_korean_repeats(spelled(text), min_repeats),
-                 remove_strong_korean_repeats(spelled(text), 1));
+        QCOMPARE(quintara::remove_strong_korean_repeats(spelled(text), min_repeats),
+                 quintara::remove_strong_korean_repeats(spelled(text), 1));
 }
 
 void TestHangulRepeatFilter::largest_min_repeats_data()
@@ -273,7 +271,7 @@ void TestHangulRepeatFilter::largest_min_repeats()
 {
     QFETCH(QString, input);
     QFETCH(QString, result);
-    QCOMPARE(remove_strong_korean_repeats(input, INT_MAX), result);
+    QCOMPARE(quintara::remove_strong_korean_repeats(input, INT_MAX), result);
     QCOMPARE(first_pass(input, INT_MAX), input);
 }
 

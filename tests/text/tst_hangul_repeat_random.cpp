@@ -201,14 +201,14 @@ void vector_flags_cover_exact_flags(bool utf8)
             text.insert(text.begin() + at, loose[make.below(loose.size())]);
         }
         const std::string bytes = reference::to_utf8(text);
-        const hangul::EncodedText encoded =
-            utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
-        const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), true);
+        const quintara::hangul::EncodedText encoded =
+            utf8 ? quintara::hangul::EncodedText::utf8(bytes) : quintara::hangul::EncodedText::utf16(text);
+        const quintara::hangul::RepeatCandidates candidates(encoded, quintara::hangul::spaced_rules(1), true);
         // Each block alone and in runs of blocks worked out at once, in the
         // widest lanes this processor has and in sixteen-byte ones.
         for (std::size_t x = 0; x < encoded.size(); x += 64) {
-            for (const hangul::Lanes lanes :
-                 {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
+            for (const quintara::hangul::Lanes lanes :
+                 {quintara::hangul::Lanes::widest, quintara::hangul::Lanes::sixteen_bytes}) {
                 std::array<std::uint64_t, 20> flags{};
                 const std::size_t count = candidates.blocks(x, flags, lanes);
                 if (flags[0] != candidates.block(x, lanes)) {
@@ -243,13 +243,13 @@ void syllable_search_matches_a_plain_loop()
         std::u16string text(1 + make.below(300), u'x');
         for (std::size_t j = make.below(4); j > 0; --j)
             text[make.below(text.size())] = near[make.below(near.size())];
-        const hangul::EncodedText encoded = hangul::EncodedText::utf16(text);
+        const quintara::hangul::EncodedText encoded = quintara::hangul::EncodedText::utf16(text);
         std::size_t expected = text.size();
         for (std::size_t from = text.size(); from-- > 0;) {
-            if (hangul::is_syllable(text[from]))
+            if (quintara::hangul::is_syllable(text[from]))
                 expected = from;
-            for (const hangul::Lanes lanes :
-                 {hangul::Lanes::widest, hangul::Lanes::sixteen_bytes}) {
+            for (const quintara::hangul::Lanes lanes :
+                 {quintara::hangul::Lanes::widest, quintara::hangul::Lanes::sixteen_bytes}) {
                 if (encoded.find_syllable(from, lanes) != expected) {
                     fail(test, "case " + std::to_string(i) + ", from " + std::to_string(from) +
                                    ": " + readable(text));

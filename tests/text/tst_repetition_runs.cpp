@@ -20,7 +20,7 @@ namespace {
 
 using Runs = std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>;
 
-Runs sorted(const std::vector<hangul::RepetitionRun>& runs)
+Runs sorted(const std::vector<quintara::hangul::RepetitionRun>& runs)
 {
     Runs out;
     for (const auto& run : runs)
@@ -72,7 +72,7 @@ struct Method {
 };
 
 const Method METHODS[] = {
-    {"Lyndon roots", hangul::RunFinder::LYNDON_BUDGET},
+    {"Lyndon roots", quintara::hangul::RunFinder::LYNDON_BUDGET},
     {"Main-Lorentz", 0},
     {"Lyndon roots giving up part way", 1},
 };
@@ -126,8 +126,8 @@ void TestRepetitionRuns::known_runs()
     std::sort(expected.begin(), expected.end());
     const Runs defined = from_definition(s);
     for (const Method& method : METHODS) {
-        std::vector<hangul::RepetitionRun> found;
-        hangul::RunFinder(method.lyndon_budget).find(s, found);
+        std::vector<quintara::hangul::RepetitionRun> found;
+        quintara::hangul::RunFinder(method.lyndon_budget).find(s, found);
         QStringList listed;
         for (const auto& [begin, end, period] : sorted(found))
             listed << QStringLiteral("%1-%2/%3").arg(begin).arg(end).arg(period);
@@ -154,9 +154,9 @@ void TestRepetitionRuns::random_strings()
     QFETCH(int, cases);
     std::mt19937_64 rng(static_cast<std::uint64_t>(max_length));
     // Reused, as the filter does.
-    std::vector<std::unique_ptr<hangul::RunFinder>> finders;
+    std::vector<std::unique_ptr<quintara::hangul::RunFinder>> finders;
     for (const Method& method : METHODS)
-        finders.push_back(std::make_unique<hangul::RunFinder>(method.lyndon_budget));
+        finders.push_back(std::make_unique<quintara::hangul::RunFinder>(method.lyndon_budget));
     for (int i = 0; i < cases; ++i) {
         const std::size_t alphabet = 1 + rng() % 3;
         std::u16string s;
@@ -176,7 +176,7 @@ void TestRepetitionRuns::random_strings()
         }
         const Runs expected = from_definition(s);
         for (std::size_t m = 0; m < finders.size(); ++m) {
-            std::vector<hangul::RepetitionRun> found;
+            std::vector<quintara::hangul::RepetitionRun> found;
             finders[m]->find(s, found);
             if (sorted(found) != expected)
                 QFAIL(qPrintable(QStringLiteral("%1: case %2 (length %3) differs")

@@ -1,0 +1,374 @@
+// The parts of quintara-clean in process: the scalar offset finder against
+// simdjson's verdict (a table of the ways UTF-8 goes wrong, then random
+// mutations of valid text), the cut that lets a file be validated in windows,
+// the chunk cut points against the filter's own behaviour for every code
+// point, chunks filtered and validated in parts on several threads against
+// the filter and the offset finder on the whole text, and the batched writer
+// through a slow non-blocking pipe.
+#include "clean_chunk_cut.h"
+#include "clean_chunk_filter.h"
+#include "clean_output.h"
+#include "clean_utf8_check.h"
+#include <quintara/hangul_repeat_filter.h>
+#include "reference_check.h"
+
+#include <QObject>
+#include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using reference::utf8_of;
+
+// Code points at the edges of each length and of the excluded ranges.
+const std::vector<char32_t> EDGE_CODE_POINTS = {0x00,   0x41,    0x7F,    0x80,    0x7FF,   0x800,
+                                                0xD7FF, 0xE000,  0xFFFD,  0xFFFF,  0xAC00,  0xD7AF,
+                                                0x3000, 0x10000, 0x1F600, 0xFFFFF, 0x10FFFF};
+
+std::string random_valid_text(std::mt19937& rng, std::size_t code_points)
+{
+    std::string text;
+    for (std::size_t i = 0; i < code_points; ++i)
+        text += utf8_of(EDGE_CODE_POINTS[rng() % EDGE_CODE_POINTS.size()]);
+    return text;
+}
+
+// Offsets where code points start, and the end.
+std::vector<std::size_t> boundaries(const std::string& valid)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        if ((static_cast<unsigned char>(valid[i]) & 0xC0) != 0x80)
+            at.push_back(i);
+    }
+    at.push_back(valid.size());
+    return at;
+}
+
+// The offset finder agrees with simdjson and explains it: all before the
+// offset is valid and no sequence that starts at the offset is.
+void check_against_simdjson(const std::string& bytes)
+{
+    const std::optional<std::size_t> offset = quintara::clean::first_invalid_utf8_offset(bytes);
+    QCOMPARE(offset.has_value(), !quintara::clean::is_valid_utf8(bytes));
+    if (!offset)
+        return;
+    QVERIFY(*offset < bytes.size());
+    QVERIFY(quintara::clean::is_valid_utf8(std::string_view(bytes).substr(0, *offset)));
+    for (std::size_t length = 1; length <= 4 && *offset + length <= bytes.size(); ++length)
+        QVERIFY(!quintara::clean::is_valid_utf8(std::string_view(bytes).substr(*offset, length)));
+}
+
+} // namespace
+
+class TestCleanParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void invalid_offset_data();
+    void invalid_offset();
+    void invalid_offset_on_random_mutations();
+    void completable_prefix_on_valid_text();
+    void completable_prefix_keeps_what_cannot_be_completed_data();
+    void completable_prefix_keeps_what_cannot_be_completed();
+    void cut_points_are_what_the_filter_never_matches();
+    void last_cut_data();
+    void last_cut();
+    void chunk_filter_parts_give_the_whole_text_result();
+    void chunk_filter_validation_in_parts_gives_the_first_bad_offset();
+    void writer_through_a_slow_nonblocking_pipe();
+};
+
+void TestCleanParts::invalid_offset_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offset"); // -1: valid
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("edges of every length")
+        << QByteArray("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
+                      "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF")
+        << -1;
+    QTest::newRow("Hangul") << QByteArray("안녕 하세요") << -1;
+    QTest::newRow("overlong 2 bytes C0") << QByteArray("\xC0\x80") << 0;
+    QTest::newRow("overlong 2 bytes C1") << QByteArray("a\xC1\xBF") << 1;
+    QTest::newRow("overlong 3 bytes") << QByteArray("\xE0\x9F\xBF") << 0;
+    QTest::newRow("overlong 4 bytes") << QByteArray("\xF0\x8F\xBF\xBF") << 0;
+    QTest::newRow("surrogate first") << QByteArray("\xED\xA0\x80") << 0;
+    QTest::newRow("surrogate last") << QByteArray("하\xED\xBF\xBF") << 3;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0;
+    QTest::newRow("lead F5") << QByteArray("\xF5\x80\x80\x80") << 0;
+    QTest::newRow("byte FF") << QByteArray("안녕 \xFF 안녕") << 7;
+    QTest::newRow("stray continuation") << QByteArray("a\x80") << 1;
+    QTest::newRow("stray continuation after a sequence") << QByteArray("한\x80") << 3;
+    QTest::newRow("truncated at the end") << QByteArray("하하하\xED\x95") << 9;
+    QTest::newRow("truncated before ASCII") << QByteArray("\xE1\x80"
+                                                          "a")
+                                            << 0;
+    QTest::newRow("truncated 4 bytes") << QByteArray("ab\xF0\x90\x80") << 2;
+    QTest::newRow("lone lead at the end") << QByteArray("\xC3") << 0;
+}
+
+void TestCleanParts::invalid_offset()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offset);
+    // Also behind a valid prefix that takes the bad bytes across simdjson's
+    // 64-byte blocks.
+    for (const std::string& prefix :
+         {std::string(), std::string(61, 'x'), utf8_of(0xAC00) + std::string(62, ' ')}) {
+        const std::string text = prefix + bytes.toStdString();
+        const std::optional<std::size_t> found = quintara::clean::first_invalid_utf8_offset(text);
+        if (offset < 0)
+            QVERIFY(!found);
+        else
+            QCOMPARE(found, std::optional<std::size_t>(prefix.size() + offset));
+        QCOMPARE(quintara::clean::is_valid_utf8(text), offset < 0);
+    }
+}
+
+void TestCleanParts::invalid_offset_on_random_mutations()
+{
+    std::mt19937 rng(8);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes = random_valid_text(rng, 1 + rng() % 60);
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0 && !bytes.empty(); --edits) {
+            const std::size_t at = rng() % bytes.size();
+            switch (rng() % 4) {
+            case 0:
+                bytes[at] = static_cast<char>(rng());
+                break;
+            case 1:
+                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             static_cast<char>(rng()));
+                break;
+            case 2:
+                bytes.erase(at, 1);
+                break;
+            default:
+                bytes.resize(at);
+                break;
+            }
+        }
+        check_against_simdjson(bytes);
+        if (QTest::currentTestFailed()) {
+            qWarning("bytes: %s", QByteArray::fromStdString(bytes).toHex(' ').constData());
+            return;
+        }
+    }
+}
+
+void TestCleanParts::completable_prefix_on_valid_text()
+{
+    // For valid text cut anywhere, the prefix ends at the last code point
+    // boundary before the cut.
+    std::mt19937 rng(9);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = random_valid_text(rng, 1 + rng() % 40);
+        const std::vector<std::size_t> starts = boundaries(text);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            const std::size_t expected =
+                *std::prev(std::upper_bound(starts.begin(), starts.end(), cut));
+            QCOMPARE(quintara::clean::completable_prefix_length(std::string_view(text).substr(0, cut)),
+                     expected);
+        }
+    }
+}
+
+void TestCleanParts::completable_prefix_keeps_what_cannot_be_completed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");
+    QTest::newRow("a lead byte waits") << QByteArray("ab\xF0") << 2;
+    QTest::newRow("three of four bytes wait") << QByteArray("a\xF0\x90\x80") << 1;
+    QTest::newRow("wrong second byte still waits") << QByteArray("a\xE0\x80") << 1;
+    QTest::newRow("stray continuations stay") << QByteArray("a\x80\x80\x80") << 4;
+    QTest::newRow("a complete sequence stays") << QByteArray("a\xC3\xA9") << 3;
+    QTest::newRow("a sequence with one byte too many stays") << QByteArray("\xC3\xA9\x80") << 3;
+    QTest::newRow("lead F5 stays") << QByteArray("a\xF5") << 2;
+    QTest::newRow("lead C0 stays") << QByteArray("a\xC0") << 2;
+}
+
+void TestCleanParts::completable_prefix_keeps_what_cannot_be_completed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QCOMPARE(quintara::clean::completable_prefix_length(bytes.toStdString()), std::size_t(length));
+}
+
+void TestCleanParts::cut_points_are_what_the_filter_never_matches()
+{
+    // "하c하c하" comes back unchanged exactly when c is neither a syllable
+    // (the second pass takes "하c" twice) nor whitespace (the first pass takes
+    // three spaced "하"). Every code point outside the surrogates up to
+    // U+FFFF, and every 97th above.
+    for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 97) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string text = "하" + utf8_of(c) + "하" + utf8_of(c) + "하";
+        const bool unchanged = quintara::remove_strong_korean_repeats_utf8(text) == text;
+        if (quintara::clean::is_cut_point(c) != unchanged)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+    }
+}
+
+void TestCleanParts::last_cut_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("known_uncut");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("empty") << QByteArray() << 0 << 0;
+    QTest::newRow("Hangul and spaces only") << QByteArray("하 하\n하\t") << 0 << 0;
+    QTest::newRow("multibyte whitespace only")
+        << QByteArray("하\u3000하\u00A0\u0085\u2028\u202F\u205F\u1680\u200A") << 0 << 0;
+    QTest::newRow("after the last full stop") << QByteArray("네. 네. 네 네") << 0 << 9;
+    QTest::newRow("a Latin letter at the end") << QByteArray("하하a") << 0 << 7;
+    QTest::newRow("zero width space is a cut point") << QByteArray("하\u200B하") << 0 << 6;
+    QTest::newRow("compatibility jamo") << QByteArray("ㅋ하하") << 0 << 3;
+    QTest::newRow("just past the syllables") << QByteArray("하\uD7B0하") << 0 << 6;
+    QTest::newRow("four bytes") << QByteArray("😀하 ") << 0 << 4;
+    QTest::newRow("a cut code point cut short does not count")
+        << QByteArray("a하\xF0\x9F\x98") << 0 << 1;
+    QTest::newRow("bytes known to hold none are not looked at") << QByteArray("a.하") << 2 << 0;
+    QTest::newRow("the byte at the known end is looked at") << QByteArray("a.하") << 1 << 2;
+}
+
+void TestCleanParts::last_cut()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, known_uncut);
+    QFETCH(int, cut);
+    QCOMPARE(quintara::clean::last_cut(bytes.toStdString(), std::size_t(known_uncut)), std::size_t(cut));
+}
+
+void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
+{
+    // Repeated words with and without spaces, punctuation (cut points) now
+    // and then, and a long stretch without one, so that parts of every size
+    // start and end at many places and some part must grow.
+    std::mt19937 rng(8);
+    const std::vector<std::string> words = {"안녕", "하", "정말", "네", "좋아요", "말말"};
+    const std::vector<std::string> gaps = {" ", "", "  ", "\n", ". ", ", ", "\u3000"};
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += words[rng() % words.size()] + gaps[rng() % gaps.size()];
+    text += std::string(3000, ' ') + "하하하하 하하.";
+    for (const int min_repeats : {1, 2, 3}) {
+        const std::string expected = quintara::remove_strong_korean_repeats_utf8(text, min_repeats);
+        QVERIFY(expected.size() < text.size() * 9 / 10);
+        for (const unsigned threads : {2u, 5u}) {
+            for (const std::size_t part_bytes : {1, 7, 64, 1000, 5000}) {
+                quintara::clean::ChunkFilter filter(min_repeats, part_bytes, threads);
+                // Two chunks, cut at a cut point, through the same pool.
+                const std::size_t half = quintara::clean::last_cut(std::string_view(text).substr(0, 20000));
+                std::string got;
+                for (const std::string_view chunk : {std::string_view(text).substr(0, half),
+                                                     std::string_view(text).substr(half)}) {
+                    for (const std::vector<std::string_view>& pieces : filter.filter(chunk)) {
+                        for (const std::string_view piece : pieces) {
+                            QVERIFY(piece.data() >= chunk.data() &&
+                                    piece.data() + piece.size() <= chunk.data() + chunk.size());
+                            got += piece;
+                        }
+                    }
+                }
+                if (got != expected)
+                    QFAIL(qPrintable(QStringLiteral("min_repeats %1, %2 threads, parts of %3 bytes")
+                                         .arg(min_repeats)
+                                         .arg(threads)
+                                         .arg(part_bytes)));
+            }
+        }
+    }
+}
+
+void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset()
+{
+    // Hangul text (so that it is shared out) with runs of non-ASCII code
+    // points between the ASCII bytes where parts may be cut, spoilt at
+    // offsets all over it, in every part, and again near its end.
+    std::string valid;
+    for (int i = 0; i < 400; ++i)
+        valid += i % 7 == 0 ? "안녕하세요\u3000\U0001F600" : "정말 ";
+    const std::vector<std::string> spoilers = {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE0"};
+    for (const unsigned threads : {2u, 5u}) {
+        for (const std::size_t part_bytes : {1, 16, 300}) {
+            quintara::clean::ChunkFilter filter(2, part_bytes, threads);
+            QVERIFY(!filter.first_invalid_utf8(valid).has_value());
+            for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
+                const std::string& spoiler = spoilers[at % spoilers.size()];
+                const std::size_t tail = valid.size() - 5;
+                const std::string bytes = valid.substr(0, at) + spoiler +
+                                          valid.substr(at, tail - at) + "\x80" + valid.substr(tail);
+                const std::optional<std::size_t> expected = quintara::clean::first_invalid_utf8_offset(bytes);
+                QVERIFY(expected.has_value());
+                if (filter.first_invalid_utf8(bytes) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 threads, parts of %2 bytes, spoilt at %3")
+                                         .arg(threads)
+                                         .arg(part_bytes)
+                                         .arg(at)));
+            }
+        }
+    }
+}
+
+void TestCleanParts::writer_through_a_slow_nonblocking_pipe()
+{
+    // Many spans from scattered places (more than one writev takes), some
+    // adjacent, through a non-blocking pipe that a slow reader drains: the
+    // writer goes through partial writes and EAGAIN and loses nothing.
+    std::string source;
+    std::mt19937 rng(10);
+    for (int i = 0; i < 1 << 20; ++i)
+        source.push_back(static_cast<char>('a' + rng() % 26));
+    std::vector<std::string_view> spans;
+    std::string expected;
+    for (std::size_t at = 0; at + 64 < source.size(); at += 1 + rng() % 64) {
+        const std::size_t length = rng() % 48;
+        spans.push_back(std::string_view(source).substr(at, length));
+        expected.append(source, at, length);
+        if (rng() % 3 == 0) {
+            spans.push_back(std::string_view(source).substr(at + length, 7));
+            expected.append(source, at + length, 7);
+        }
+    }
+    QVERIFY(spans.size() > 3000);
+
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    QCOMPARE(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    std::string received;
+    std::thread reader([&] {
+        char block[4096];
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const ssize_t n = ::read(ends[0], block, sizeof block);
+            if (n <= 0)
+                break;
+            received.append(block, static_cast<std::size_t>(n));
+        }
+    });
+    quintara::clean::OutputWriter writer(ends[1]);
+    bool ok = true;
+    for (const std::string_view span : spans)
+        ok = ok && writer.add(span);
+    ok = ok && writer.flush();
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    QVERIFY(ok);
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
+}
+
+QTEST_APPLESS_MAIN(TestCleanParts)
+#include "tst_clean_parts.moc"

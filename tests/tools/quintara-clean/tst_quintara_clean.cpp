@@ -1,0 +1,488 @@
+// quintara-clean as a real process on real files in a temporary directory:
+// standard input (a pipe, and a regular file), several files in order,
+// --min-repeats with leading zeros and its bad values, invalid UTF-8 and
+// missing files (named on standard error, nothing of them written, status 1,
+// the other files still written), invalid bytes in a later chunk of a file,
+// files cut into chunks at many places against the filter's whole-text
+// result, a failed write of standard output (a full device, a closed pipe:
+// status 3), --help, and a large input.
+#include <quintara/hangul_repeat_filter.h>
+
+#include <QFile>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
+
+struct Run {
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+struct Call {
+    QStringList arguments;
+    QByteArray input;          // written to a pipe on standard input
+    QString input_file;        // or this file as standard input
+    qsizetype chunk_bytes = 0; // 0: the default
+};
+
+Run clean(const Call& call)
+{
+    QProcess process;
+    if (call.chunk_bytes > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(CHUNK_VARIABLE, QString::number(call.chunk_bytes));
+        process.setProcessEnvironment(environment);
+    }
+    if (!call.input_file.isEmpty())
+        process.setStandardInputFile(call.input_file);
+    process.start(QStringLiteral(QUINTARA_CLEAN), call.arguments);
+    if (!process.waitForStarted())
+        return {-1, {}, "did not start"};
+    if (call.input_file.isEmpty()) {
+        process.write(call.input);
+        process.closeWriteChannel();
+    }
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Run clean(const QStringList& arguments, const QByteArray& input = {})
+{
+    return clean(Call{arguments, input, {}, 0});
+}
+
+// UTF-8 text made to be cut: Hangul words from few syllables (so that they
+// repeat, spaced and back to back), every kind of whitespace, cut points of
+// one to four bytes (some next to the classes' edges), and one long stretch
+// of Hangul and whitespace with no cut point.
+QByteArray text_to_cut(std::uint32_t seed, int words)
+{
+    static const char* const syllables[] = {"하", "안", "녕", "네", "대", "박"};
+    static const char* const whitespace[] = {
+        " ",      "  ",     "\n",     "\r\n",   "\t",     "\x1C",   "\u0085", "\u00A0",
+        "\u1680", "\u2000", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+    static const char* const cut_points[] = {".",      ",",      "a",      "7",      "é",
+                                             "ㅋ",     "😀",      "\u200B", "\uFEFF", "\uABFF",
+                                             "\uD7B0", "\u2060", "\u180E"};
+    std::mt19937 rng(seed);
+    const auto pick = [&](const auto& list) {
+        return list[rng() % (sizeof list / sizeof list[0])];
+    };
+    QByteArray text;
+    for (int i = 0; i < words; ++i) {
+        QByteArray word;
+        for (int length = 1 + static_cast<int>(rng() % 3); length > 0; --length)
+            word += pick(syllables);
+        const int copies = rng() % 3 == 0 ? 1 + static_cast<int>(rng() % 5) : 1;
+        for (int copy = 0; copy < copies; ++copy) {
+            text += word;
+            if (rng() % 2 == 0)
+                text += pick(whitespace);
+        }
+        if (rng() % 3 == 0)
+            text += pick(cut_points);
+        if (i == words / 2) {
+            for (int j = 0; j < 3000; ++j)
+                text += rng() % 4 == 0 ? pick(whitespace) : pick(syllables);
+        }
+    }
+    return text;
+}
+
+QByteArray filtered(const QByteArray& text, int min_repeats)
+{
+    return QByteArray::fromStdString(
+        quintara::remove_strong_korean_repeats_utf8(text.toStdString(), min_repeats));
+}
+
+} // namespace
+
+class TestQuintaraClean : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void standard_input_data();
+    void standard_input();
+    void several_files_in_order();
+    void invalid_utf8_is_skipped_and_reported_data();
+    void invalid_utf8_is_skipped_and_reported();
+    void unreadable_input_is_reported_data();
+    void unreadable_input_is_reported();
+    void bad_usage_data();
+    void bad_usage();
+    void chunks_give_the_whole_text_result_data();
+    void chunks_give_the_whole_text_result();
+    void failed_write_of_standard_output_data();
+    void failed_write_of_standard_output();
+    void help();
+    void large_input();
+
+private:
+    QString write_file(const QString& name, const QByteArray& bytes);
+    QTemporaryDir dir_;
+};
+
+QString TestQuintaraClean::write_file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestQuintaraClean::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+}
+
+void TestQuintaraClean::standard_input_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray example = "안녕 안녕 안녕 하세요. 정말정말 좋아요\n";
+    const QByteArray example_2 = "안녕 하세요. 정말 좋아요\n";
+    const QByteArray example_3 = "안녕 안녕 안녕 하세요. 정말 좋아요\n";
+    QTest::newRow("no arguments") << QStringList() << example << example_2;
+    QTest::newRow("dash") << QStringList{"-"} << example << example_2;
+    QTest::newRow("--min-repeats 3") << QStringList{"--min-repeats", "3"} << example << example_3;
+    QTest::newRow("--min-repeats 0002")
+        << QStringList{"--min-repeats", "0002"} << example << example_2;
+    QTest::newRow("--min-repeats=000000000003")
+        << QStringList{"--min-repeats=000000000003"} << example << example_3;
+    QTest::newRow("--min-repeats 2147483647 with leading zeros")
+        << QStringList{"--min-repeats", "0002147483647"} << QByteArray("하 하 하하하")
+        << QByteArray("하 하 하하하");
+    QTest::newRow("--min-repeats=1")
+        << QStringList{"--min-repeats=1", "-"} << QByteArray("네 네, 하하") << QByteArray("네, 하");
+    QTest::newRow("empty input") << QStringList() << QByteArray() << QByteArray();
+    QTest::newRow("other scripts and CRLF pass through")
+        << QStringList() << QByteArray("go go go\r\nÀ 😀 ㅋㅋㅋ\r\n")
+        << QByteArray("go go go\r\nÀ 😀 ㅋㅋㅋ\r\n");
+}
+
+void TestQuintaraClean::standard_input()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    // From a pipe, and from a regular file, which is read as a file.
+    const QString file = write_file("standard_input.txt", input);
+    for (const Call& call : {Call{arguments, input, {}, 0}, Call{arguments, {}, file, 0}}) {
+        const Run run = clean(call);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, output);
+    }
+}
+
+void TestQuintaraClean::several_files_in_order()
+{
+    const QString first = write_file("first.txt", "하하하\n");
+    const QString second = write_file("second.txt", "대박대박 대박대박 대박대박\n");
+    const Run run = clean({first, "-", second, first}, "네 네 네\n");
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("하\n네\n대박\n하\n"));
+}
+
+void TestQuintaraClean::invalid_utf8_is_skipped_and_reported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    QTest::newRow("stray byte") << QByteArray("안녕 \xFF 안녕") << qsizetype(7) << qsizetype(0);
+    QTest::newRow("truncated at the end")
+        << QByteArray("하하하\xED\x95") << qsizetype(9) << qsizetype(0);
+    QTest::newRow("encoded surrogate first")
+        << QByteArray("\xED\xA0\x80") << qsizetype(0) << qsizetype(0);
+    // Valid text over many chunks, then a bad sequence: nothing of the file
+    // is written although its first chunks were valid.
+    const QByteArray valid = text_to_cut(1, 2000);
+    const auto at = valid.size();
+    // The code point boundary at or before byte 4094.
+    qsizetype edge = 4094;
+    while ((static_cast<unsigned char>(valid[edge]) & 0xC0) == 0x80)
+        --edge;
+    for (const qsizetype chunk : {qsizetype(4), qsizetype(7), qsizetype(4096), qsizetype(0)}) {
+        const QByteArray size = "in chunks of " + QByteArray::number(chunk);
+        QTest::newRow("overlong in a later chunk, " + size) << valid + "\xC1\xBF 하" << at << chunk;
+        QTest::newRow("truncated at the end, " + size) << valid + "\xF0\x9F\x98" << at << chunk;
+        QTest::newRow("surrogate near a page's edge, " + size)
+            << valid.left(edge) + "\xED\xB0\x80" + valid << edge << chunk;
+    }
+}
+
+void TestQuintaraClean::invalid_utf8_is_skipped_and_reported()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, offset);
+    QFETCH(qsizetype, chunk_bytes);
+    const QString good = write_file("good.txt", "네 네 네\n");
+    const QString bad = write_file("bad.txt", bytes);
+    const QByteArray where = "invalid UTF-8 at byte offset " + QByteArray::number(offset) + "\n";
+
+    const Run run = clean(Call{{good, bad, good}, {}, {}, chunk_bytes});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray("네\n네\n"));
+    QVERIFY2(run.err.contains(bad.toUtf8() + ": " + where), run.err.constData());
+
+    const Run piped = clean(Call{{}, bytes, {}, chunk_bytes});
+    QCOMPARE(piped.status, 1);
+    QCOMPARE(piped.out, QByteArray());
+    QVERIFY2(piped.err.contains("standard input: " + where), piped.err.constData());
+}
+
+void TestQuintaraClean::unreadable_input_is_reported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing file") << QStringLiteral("no-such-file.txt")
+                                  << QByteArray(std::strerror(ENOENT));
+    QTest::newRow("directory") << QStringLiteral(".") << QByteArray(std::strerror(EISDIR));
+}
+
+void TestQuintaraClean::unreadable_input_is_reported()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, reason);
+    const QString good = write_file("present.txt", "하하하");
+    const QString path = dir_.filePath(name);
+    const Run run = clean({path, good});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray("하"));
+    QVERIFY2(run.err.contains(path.toUtf8() + ": " + reason), run.err.constData());
+}
+
+void TestQuintaraClean::bad_usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("chunk_variable");
+    QTest::addColumn<QByteArray>("named");
+    QTest::newRow("not a number") << QStringList{"--min-repeats", "two"} << QByteArray()
+                                  << QByteArray("'two'");
+    QTest::newRow("zero") << QStringList{"--min-repeats", "0"} << QByteArray() << QByteArray("'0'");
+    QTest::newRow("zeros") << QStringList{"--min-repeats", "0000"} << QByteArray()
+                           << QByteArray("'0000'");
+    QTest::newRow("negative") << QStringList{"--min-repeats=-3"} << QByteArray()
+                              << QByteArray("'-3'");
+    QTest::newRow("plus sign") << QStringList{"--min-repeats=+3"} << QByteArray()
+                               << QByteArray("'+3'");
+    QTest::newRow("one above the range")
+        << QStringList{"--min-repeats", "2147483648"} << QByteArray() << QByteArray("'2147483648'");
+    QTest::newRow("far above the range")
+        << QStringList{"--min-repeats", "000099999999999999999999"} << QByteArray()
+        << QByteArray("'000099999999999999999999'");
+    QTest::newRow("trailing junk")
+        << QStringList{"--min-repeats", "3x"} << QByteArray() << QByteArray("'3x'");
+    QTest::newRow("leading space")
+        << QStringList{"--min-repeats", " 3"} << QByteArray() << QByteArray("' 3'");
+    QTest::newRow("empty") << QStringList{"--min-repeats="} << QByteArray() << QByteArray("''");
+    QTest::newRow("missing value") << QStringList{"--min-repeats"} << QByteArray()
+                                   << QByteArray("--min-repeats needs a value");
+    QTest::newRow("unknown option")
+        << QStringList{"--repeats", "3"} << QByteArray() << QByteArray("'--repeats'");
+    QTest::newRow("chunk size too small")
+        << QStringList() << QByteArray("3") << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '3'");
+    QTest::newRow("chunk size not a number")
+        << QStringList() << QByteArray("1k") << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '1k'");
+}
+
+void TestQuintaraClean::bad_usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, chunk_variable);
+    QFETCH(QByteArray, named);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!chunk_variable.isEmpty())
+        environment.insert(CHUNK_VARIABLE, QString::fromUtf8(chunk_variable));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUINTARA_CLEAN), arguments);
+    QVERIFY(process.waitForStarted());
+    process.write("하하하");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains(named), err.constData());
+}
+
+void TestQuintaraClean::chunks_give_the_whole_text_result_data()
+{
+    QTest::addColumn<int>("min_repeats");
+    QTest::newRow("min_repeats 1") << 1;
+    QTest::newRow("min_repeats 2") << 2;
+    QTest::newRow("min_repeats 3") << 3;
+}
+
+void TestQuintaraClean::chunks_give_the_whole_text_result()
+{
+    // A file cut at many places, as a named file, as a regular file on
+    // standard input and through a pipe, gives the bytes of the filter on
+    // the whole text. Chunks of 4 to 20 bytes cut it at nearly every cut
+    // point; the long stretch without one makes the window grow; chunks
+    // around a page put window edges at many other places.
+    QFETCH(int, min_repeats);
+    const QByteArray text = text_to_cut(static_cast<std::uint32_t>(min_repeats), 1500);
+    const QByteArray expected = filtered(text, min_repeats);
+    QVERIFY(expected.size() < text.size() * 9 / 10);
+    const QString path = write_file("to_cut.txt", text);
+    const QStringList arguments{"--min-repeats", QString::number(min_repeats)};
+    std::vector<qsizetype> chunk_sizes;
+    for (qsizetype chunk = 4; chunk <= 20; ++chunk)
+        chunk_sizes.push_back(chunk);
+    for (const qsizetype chunk : {64, 1000, 4095, 4096, 4097, 10000, 0})
+        chunk_sizes.push_back(chunk);
+    for (const qsizetype chunk : chunk_sizes) {
+        const Call calls[] = {{arguments + QStringList{path}, {}, {}, chunk},
+                              {arguments, {}, path, chunk},
+                              {arguments, text, {}, chunk}};
+        for (const Call& call : calls) {
+            const Run run = clean(call);
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.status, 0);
+            if (run.out != expected)
+                QFAIL(qPrintable(QStringLiteral("chunks of %1 bytes, %2: results differ")
+                                     .arg(chunk)
+                                     .arg(call.input_file.isEmpty()
+                                              ? (call.input.isEmpty() ? "file" : "pipe")
+                                              : "standard input file")));
+        }
+    }
+}
+
+void TestQuintaraClean::failed_write_of_standard_output_data()
+{
+    QTest::addColumn<bool>("closed_pipe"); // else /dev/full
+    QTest::addColumn<bool>("from_file");   // else standard input
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray no_space = std::strerror(ENOSPC);
+    const QByteArray broken_pipe = std::strerror(EPIPE);
+    QTest::newRow("full device, file") << false << true << no_space;
+    QTest::newRow("full device, standard input") << false << false << no_space;
+    QTest::newRow("closed pipe, file") << true << true << broken_pipe;
+    QTest::newRow("closed pipe, standard input") << true << false << broken_pipe;
+}
+
+void TestQuintaraClean::failed_write_of_standard_output()
+{
+    // Status 3 and a message, not a silent death by SIGPIPE; the tool stops
+    // at the failed write and does not go on to the next file.
+    QFETCH(bool, closed_pipe);
+    QFETCH(bool, from_file);
+    QFETCH(QByteArray, reason);
+    const QString input = write_file("to_write.txt", "안녕 안녕 안녕 하세요\n");
+    const QString missing = dir_.filePath("never-reached.txt");
+    const QString err_path = dir_.filePath("stderr.txt");
+
+    int out_fd = -1;
+    if (closed_pipe) {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]);
+        out_fd = ends[1];
+    } else {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("this system has no /dev/full");
+        out_fd = ::open("/dev/full", O_WRONLY);
+        QVERIFY(out_fd >= 0);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray input_path = input.toLocal8Bit();
+    const QByteArray err_file = err_path.toLocal8Bit();
+    // Standard input: nothing, or the text through a pipe.
+    int in_ends[2];
+    QCOMPARE(::pipe(in_ends), 0);
+    if (!from_file) {
+        const QByteArray text = "안녕 안녕 안녕 하세요\n";
+        QCOMPARE(::write(in_ends[1], text.constData(), size_t(text.size())), ssize_t(text.size()));
+    }
+    ::close(in_ends[1]);
+    posix_spawn_file_actions_adddup2(&actions, in_ends[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QByteArray program = QUINTARA_CLEAN;
+    QByteArray missing_path = missing.toLocal8Bit();
+    std::vector<char*> argv{program.data()};
+    QByteArray dash = "-";
+    argv.push_back(from_file ? const_cast<char*>(input_path.constData()) : dash.data());
+    argv.push_back(missing_path.data());
+    argv.push_back(nullptr);
+    // SIGPIPE as a shell leaves it, not ignored as in this test process.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_fd);
+    ::close(in_ends[0]);
+    QCOMPARE(spawned, 0);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 3);
+    QFile err_file_read(err_path);
+    QVERIFY(err_file_read.open(QIODevice::ReadOnly));
+    const QByteArray err = err_file_read.readAll();
+    QCOMPARE(err, "quintara-clean: cannot write standard output: " + reason + "\n");
+}
+
+void TestQuintaraClean::help()
+{
+    const Run run = clean({"--help"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.contains("--min-repeats"));
+    for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "})
+        QVERIFY2(run.out.contains(status), status);
+}
+
+void TestQuintaraClean::large_input()
+{
+    // 300,000 copies of one syllable: the first pass keeps 100,000 and the
+    // second halves them; one stretch longer than the default chunk.
+    QByteArray input;
+    for (int i = 0; i < 300000; ++i)
+        input += "하";
+    input += "\n";
+    const Run run = clean({}, input);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.size(), qsizetype(50000 * 3 + 1));
+    QVERIFY(run.out.startsWith("하하하"));
+    const Run from_file = clean({write_file("large.txt", input)});
+    QCOMPARE(from_file.status, 0);
+    QCOMPARE(from_file.out, run.out);
+}
+
+QTEST_APPLESS_MAIN(TestQuintaraClean)
+#include "tst_quintara_clean.moc"

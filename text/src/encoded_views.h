@@ -1,0 +1,57 @@
+// A text of the filter seen one encoding at a time, for the code that is
+// compiled once per encoding so that nothing in its inner loops asks which
+// one it is (the exact candidate rule and the literal strategy): where
+// syllables start, when two are equal, and where whitespace ends.
+#pragma once
+
+#include "encoded_text.h"
+#include "hangul_classes.h"
+
+#include <cstddef>
+
+namespace quintara::hangul {
+
+struct Utf16View {
+    static constexpr std::size_t width = 1;
+    const char16_t* s;
+    std::size_t n;
+
+    explicit Utf16View(const EncodedText& text)
+        : s(text.utf16_data())
+        , n(text.size())
+    {
+    }
+
+    bool syllable_at(std::size_t x) const { return x < n && is_syllable(s[x]); }
+    bool same_syllable(std::size_t a, std::size_t b) const { return s[a] == s[b]; }
+    std::size_t skip_whitespace(std::size_t x) const
+    {
+        while (x < n && is_separator_space(s[x]))
+            ++x;
+        return x;
+    }
+};
+
+struct Utf8View {
+    static constexpr std::size_t width = 3;
+    const EncodedText& text;
+    const unsigned char* s;
+    std::size_t n;
+
+    explicit Utf8View(const EncodedText& encoded)
+        : text(encoded)
+        , s(encoded.utf8_data())
+        , n(encoded.size())
+    {
+    }
+
+    bool syllable_at(std::size_t x) const { return utf8_syllable_at(s, n, x); }
+    // Three bytes each.
+    bool same_syllable(std::size_t a, std::size_t b) const
+    {
+        return s[a] == s[b] && s[a + 1] == s[b + 1] && s[a + 2] == s[b + 2];
+    }
+    std::size_t skip_whitespace(std::size_t x) const { return text.skip_whitespace(x); }
+};
+
+} // namespace quintara::hangul

@@ -1,0 +1,44 @@
+// Runs by Main and Lorentz's divide and conquer, with Z-functions for the
+// squares that cross each split point: O(n log n) time and linear memory on
+// any string, with no hashing.
+#pragma once
+
+#include "repetition_run.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quintara::hangul {
+
+class MainLorentzRuns {
+public:
+    // Appends the runs of `s` to `runs`, in no particular order. `s` must not
+    // contain U+0000, which serves as a separator inside the search.
+    void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
+
+private:
+    // Both return whether the segment's crossing needed the Z-functions.
+    bool split(std::size_t l, std::size_t r);
+    bool crossing(std::size_t l, std::size_t mid, std::size_t r, bool repetitive);
+    bool crossing_directly(std::size_t l, std::size_t mid, std::size_t r);
+    template <typename Length>
+    void crossing_with(std::vector<Length>& z_forward, std::vector<Length>& z_backward,
+                       std::size_t l, std::size_t mid, std::size_t r);
+    void small_segment(std::size_t l, std::size_t r);
+    void report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k);
+    void drop_repeated(std::size_t first);
+
+    std::u16string_view s_;
+    std::vector<RepetitionRun>* runs_ = nullptr;
+    std::vector<char16_t> buffer_;
+    // Z-values fit in 32 bits for all but gigantic stretches.
+    std::vector<std::uint32_t> z_forward_;
+    std::vector<std::uint32_t> z_backward_;
+    std::vector<std::size_t> wide_z_forward_;
+    std::vector<std::size_t> wide_z_backward_;
+};
+
+} // namespace quintara::hangul

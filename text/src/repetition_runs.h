@@ -1,0 +1,46 @@
+// Runs (maximal repetitions) of a string: every maximal stretch [begin, end)
+// that has a period p with end - begin >= 2p, reported once with its smallest
+// period. RunFinder takes them from their Lyndon roots (lyndon_root_runs.cpp),
+// and where that search's comparisons run out of their budget, from Main and
+// Lorentz's divide and conquer (main_lorentz_runs.cpp), which is
+// O(n log n) on any string.
+#pragma once
+
+#include "repetition_run.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace quintara::hangul {
+
+class LyndonRootRuns;
+class MainLorentzRuns;
+
+class RunFinder {
+public:
+    // Comparisons per code unit that the search from Lyndon roots may spend
+    // on its extensions before it leaves the string to Main-Lorentz; 0 sends
+    // every string there. The Fibonacci word needed the most of the strings
+    // tried: 22 per code unit at 10,000 code units, 34 at 1,000,000 and 38
+    // at 4,000,000. The Thue-Morse word needed 12 to 18, random syllables
+    // 2 or 3.
+    static constexpr std::size_t LYNDON_BUDGET = 128;
+
+    explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
+    ~RunFinder();
+
+    // Appends the runs of `s` to `runs`, in no particular order. `s` must not
+    // contain U+0000.
+    void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
+
+private:
+    std::size_t lyndon_budget_;
+    // Each keeps its buffers for the next string, and is made when first
+    // needed.
+    std::unique_ptr<LyndonRootRuns> lyndon_;
+    std::unique_ptr<MainLorentzRuns> main_lorentz_;
+};
+
+} // namespace quintara::hangul

@@ -1,0 +1,100 @@
+// The runs strategy, as a sweep: runs sorted by start enter the active set
+// when the position reaches them and leave it once fewer than two of their
+// periods remain ahead.
+#include "runs_scan.h"
+
+#include "work_counts.h"
+#include "z_function.h"
+
+namespace quintara::hangul {
+
+void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder)
+{
+    const std::u16string_view part = stretch.codes.substr(from);
+    found_.clear();
+    finder.find(part, found_);
+    // Counting sort by start.
+    starts_.assign(part.size() + 1, 0);
+    for (const RepetitionRun& run : found_)
+        ++starts_[run.begin + 1];
+    for (std::size_t x = 1; x <= part.size(); ++x)
+        starts_[x] += starts_[x - 1];
+    runs_.resize(found_.size());
+    for (const RepetitionRun& run : found_)
+        runs_[starts_[run.begin]++] = run;
+    runs_from_ = from;
+    count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
+    start(stretch);
+}
+
+void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
+                     std::span<const RepetitionRun> runs)
+{
+    runs_.assign(runs.begin(), runs.end());
+    runs_from_ = runs_from;
+    count_work(WorkStage::runs_sweep, runs.size());
+    start(stretch);
+}
+
+void RunsScan::start(const StretchContext& stretch)
+{
+    next_run_ = 0;
+    active_.clear();
+    if (!stretch.has_next())
+        return;
+    // Z-function of: next stretch, separator, this stretch from runs_from.
+    const std::u16string_view next = stretch.next_codes;
+    joined_.assign(next.begin(), next.end());
+    joined_.push_back(SEPARATOR);
+    joined_.insert(joined_.end(), stretch.codes.begin() + runs_from_, stretch.codes.end());
+    z_.resize(joined_.size());
+    z_function(joined_.data(), joined_.size(), joined_.size(), z_.data());
+    count_work(WorkStage::runs_sweep, 2 * joined_.size());
+}
+
+const std::vector<RepetitionRun>& RunsScan::active_at(std::size_t x)
+{
+    for (; next_run_ < runs_.size() && runs_[next_run_].begin <= x; ++next_run_)
+        active_.push_back(runs_[next_run_]);
+    // The runs active at x hold primitively rooted squares that start at x,
+    // of distinct periods: O(log n) of them by the three-squares lemma.
+    count_work(WorkStage::runs_sweep, 1 + active_.size());
+    for (std::size_t i = 0; i < active_.size();) {
+        if (active_[i].end < x + 2 * active_[i].period) {
+            active_[i] = active_.back();
+            active_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    return active_;
+}
+
+Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
+{
+    const std::size_t length = stretch.codes.size() - runs_from_;
+    const std::size_t at = x - runs_from_;
+    const std::uint64_t min_count = stretch.rules.min_count;
+    PositionFacts facts{{}, {length - at, 1}, 0};
+    for (const RepetitionRun& run : active_at(at)) {
+        const std::size_t copies = (run.end - at) / run.period;
+        if (copies >= min_count) {
+            const std::size_t k = run.period * static_cast<std::size_t>(copies / min_count);
+            if (k >= stretch.rules.shortest_unit && k > facts.best.unit)
+                facts.best = {k, runs_from_ + run.end};
+        }
+        if (run.end == length && (length - at) % run.period == 0)
+            facts.root = {run.period, (length - at) / run.period};
+    }
+    if (stretch.has_next()) {
+        const std::size_t next_length = stretch.next_codes.size();
+        if (z_[next_length + 1 + at] >= facts.root.length)
+            facts.lead =
+                facts.root.length < next_length ? 1 + z_[facts.root.length] / facts.root.length : 1;
+    }
+    if (facts.best.unit == 0 && facts.lead == 0)
+        return {};
+    return choose_unit(stretch, x, facts);
+}
+
+} // namespace quintara::hangul

@@ -1,0 +1,93 @@
+// The second pass over the first pass's result, the text minus the first
+// pass's cuts, at the stretches that hold a seed. It runs behind the first
+// pass, taking each seeded stretch as soon as the first pass is past it and
+// can cut nothing more there, while its text is still in the cache (run
+// after the whole first pass, its reads would miss the cache). A stretch of
+// the result that no cut touches is scanned in place; one that cuts join
+// is assembled from the pieces of the text between them, scanned with the
+// pass's rules, and its cuts mapped back to text offsets.
+#pragma once
+
+#include "encoded_text.h"
+#include "hangul_repeat_rules.h"
+#include "span_release.h"
+#include "stretch_scanner.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace quintara::hangul {
+
+// Where the first pass started on a stretch [begin, end) of the input: at
+// the syllable `at`.
+struct Seed {
+    std::size_t at;
+    std::size_t begin;
+    std::size_t end;
+};
+
+class SeededScan {
+public:
+    SeededScan(const EncodedText& text, const PassRules& rules, StretchScanner& scanner,
+               const std::vector<Cut>& first_cuts, std::vector<Cut>& cuts, RunsMemo* memo)
+        : text_(text)
+        , rules_(rules)
+        , scanner_(scanner)
+        , first_cuts_(first_cuts)
+        , cuts_(cuts)
+        , memo_(memo)
+    {
+    }
+
+    const PassRules& rules() const { return rules_; }
+    void add(const Seed& seed) { pending_.push_back(seed); }
+
+    // Scans the seeded stretches that end at or before `limit`: the first
+    // pass has cut all it will before there.
+    void flush(std::size_t limit)
+    {
+        for (; next_ < pending_.size(); ++next_)
+            if (!scan_seed(pending_[next_], limit))
+                return;
+        pending_.clear();
+        next_ = 0;
+    }
+
+private:
+    // False when the seed's stretch reaches past `limit`; the walk along it
+    // is then kept and goes on from where it stopped at the next call.
+    bool scan_seed(const Seed& seed, std::size_t limit);
+    // Sets the walk at the start of the result's stretch that holds the
+    // seed, back across cuts from the seed; `i` is the first cut that begins
+    // at or after the seed's input stretch.
+    void start_walk(const Seed& seed, std::size_t i);
+
+    const EncodedText& text_;
+    PassRules rules_;
+    StretchScanner& scanner_;
+    const std::vector<Cut>& first_cuts_;
+    std::vector<Cut>& cuts_;
+    RunsMemo* memo_;
+    std::vector<Seed> pending_;
+    std::size_t next_ = 0;
+    std::size_t done_ = 0; // the result's stretches before here are done
+    std::vector<char16_t> codes_;
+    std::vector<char16_t> scratch_;
+    // A piece of the result's stretch: its syllables from `index` on are
+    // the text's [begin, end).
+    struct Piece {
+        std::size_t index;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Piece> pieces_;
+    std::vector<Cut> found_;
+    // The walk along a result's stretch that reached past the last limit:
+    // where it stands, the next first-pass cut, the syllables so far.
+    bool walking_ = false;
+    std::size_t walk_y_ = 0;
+    std::size_t walk_j_ = 0;
+    std::size_t walk_length_ = 0;
+};
+
+} // namespace quintara::hangul

@@ -1,0 +1,74 @@
+// The span release: the cuts of both passes, each list in order, handed on
+// as the kept spans between them whenever the scan reaches a point that no
+// later cut reaches back across. The result is then copied while its text is
+// still in the cache, and the lists stay short (the filter benchmark's
+// --release-span switch shows the difference).
+#pragma once
+
+#include "hangul_repeat_scan.h"
+#include "work_counts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace quintara::hangul {
+
+// A range of input offsets that a match drops.
+using Cut = TextSpan;
+
+class CutRelease {
+public:
+    explicit CutRelease(KeepSpan keep)
+        : keep_(keep)
+    {
+    }
+
+    std::vector<Cut> first;
+    std::vector<Cut> second;
+
+    // Hands on the kept spans up to the last cut and empties the lists: no
+    // later cut begins before the end of the text they cover.
+    void release()
+    {
+        count_work(WorkStage::release, 1 + first.size() + second.size());
+        std::size_t i = 0;
+        std::size_t j = 0;
+        // A second-pass cut may take in first-pass cuts, so spans start
+        // after the furthest end so far.
+        const auto drop = [&](const Cut& cut) {
+            if (cut.begin > at_)
+                keep_({at_, cut.begin});
+            at_ = std::max(at_, cut.end);
+        };
+        while (i < first.size() || j < second.size()) {
+            if (j == second.size() || (i < first.size() && first[i].begin <= second[j].begin))
+                drop(first[i++]);
+            else
+                drop(second[j++]);
+        }
+        first.clear();
+        second.clear();
+    }
+
+    // Hands on the rest of a text of `size` code units; false when nothing
+    // was cut, and then nothing was handed on. Every cut begins after the
+    // first occurrence it keeps, past offset 0, so at_ is still 0 exactly
+    // when nothing was cut.
+    bool finish(std::size_t size)
+    {
+        release();
+        if (at_ == 0)
+            return false;
+        if (at_ < size)
+            keep_({at_, size});
+        return true;
+    }
+
+private:
+    KeepSpan keep_;
+    // Where the span not yet handed on starts.
+    std::size_t at_ = 0;
+};
+
+} // namespace quintara::hangul

@@ -1,0 +1,89 @@
+// Batched writev with its failure cases: a partial write advances through the
+// iovecs and goes on, EINTR retries, EAGAIN waits until the descriptor takes
+// more, anything else is the error that ends quintara-clean with its own
+// status.
+#include "clean_output.h"
+
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <unistd.h>
+
+namespace quintara::clean {
+
+namespace {
+
+// The most iovecs one writev takes: IOV_MAX where the system says, 1024 on
+// Linux and macOS.
+#ifdef IOV_MAX
+constexpr std::size_t MAX_IOVECS = IOV_MAX < 1024 ? IOV_MAX : 1024;
+#else
+constexpr std::size_t MAX_IOVECS = 1024;
+#endif
+
+} // namespace
+
+OutputWriter::OutputWriter(int fd)
+    : fd_(fd)
+{
+    batch_.reserve(MAX_IOVECS);
+}
+
+bool OutputWriter::add(std::string_view bytes)
+{
+    if (error_ != 0)
+        return false;
+    if (bytes.empty())
+        return true;
+    if (!batch_.empty()) {
+        iovec& last = batch_.back();
+        if (static_cast<const char*>(last.iov_base) + last.iov_len == bytes.data()) {
+            last.iov_len += bytes.size();
+            return true;
+        }
+        if (batch_.size() == MAX_IOVECS && !flush())
+            return false;
+    }
+    batch_.push_back({const_cast<char*>(bytes.data()), bytes.size()});
+    return true;
+}
+
+bool OutputWriter::flush()
+{
+    if (error_ != 0)
+        return false;
+    std::size_t first = 0;
+    while (first < batch_.size()) {
+        const ssize_t written =
+            ::writev(fd_, batch_.data() + first, static_cast<int>(batch_.size() - first));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd_, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
+            error_ = errno;
+            return false;
+        }
+        if (written == 0) {
+            // Only a zero-length request may write nothing.
+            error_ = EIO;
+            return false;
+        }
+        auto left = static_cast<std::size_t>(written);
+        while (first < batch_.size() && left >= batch_[first].iov_len) {
+            left -= batch_[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            batch_[first].iov_base = static_cast<char*>(batch_[first].iov_base) + left;
+            batch_[first].iov_len -= left;
+        }
+    }
+    batch_.clear();
+    return true;
+}
+
+} // namespace quintara::clean

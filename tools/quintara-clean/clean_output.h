@@ -1,0 +1,36 @@
+// quintara-clean's standard output: the filter's result arrives as spans of
+// the input, which are gathered into batches
+// of iovecs and written with writev, so that a chunk of text costs a few
+// large writes and no copy.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <sys/uio.h>
+#include <vector>
+
+namespace quintara::clean {
+
+class OutputWriter {
+public:
+    explicit OutputWriter(int fd);
+
+    // Queues `bytes`, which must stay valid and unchanged until the next
+    // flush. A span that starts where the previous one ends joins it. Writes
+    // the batch when it is full. False once a write has failed.
+    bool add(std::string_view bytes);
+
+    // Writes everything queued, through partial writes, EINTR and (for a
+    // non-blocking descriptor) EAGAIN. False once a write has failed.
+    bool flush();
+
+    // The errno of the write that failed.
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    std::vector<iovec> batch_;
+};
+
+} // namespace quintara::clean
