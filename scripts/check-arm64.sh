@@ -3,7 +3,8 @@
 # randomized test (the reference scan and the randomized table under every
 # scan setting, UTF-16 and UTF-8, and the vector candidate flags, here NEON,
 # against the exact ones) for ARM64 with Debian's aarch64-linux-gnu-g++, and
-# runs the test under qemu-aarch64. Fails when the build or the test fails.
+# runs the test under qemu-aarch64; also compiles the adversarial texts.
+# Fails when a build or the test fails.
 #   scripts/check-arm64.sh [BUILD_DIR]    (default build-arm64/)
 # Needs the Debian packages g++-aarch64-linux-gnu and qemu-user.
 set -euo pipefail
@@ -26,6 +27,10 @@ sources+=(tests/text/reference_check.cpp tests/text/reference_scan.cpp
 echo "check-arm64: compiling for aarch64 in $out/"
 "$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -Itext/include -Itext/src -Itests/text "${sources[@]}" \
   -o "$out/tst_hangul_repeat_random"
+# The filter's adversarial texts, shared by its tests and benchmarks, must
+# build there too.
+"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -c tests/support/adversarial_texts.cpp \
+  -o "$out/adversarial_texts.o"
 # The vector candidate code must be the NEON one, not the lane-by-lane one.
 echo '#include "vector_lanes.h"
 #if !defined(__aarch64__) || !defined(__ARM_NEON)

@@ -1,10 +1,14 @@
 // Transcodes the generators' UTF-16 text to UTF-8 and writes the files.
 #include "clean_bench_files.h"
 
+#include "adversarial_texts.h"
 #include "bench_inputs.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -31,6 +35,58 @@ std::string utf8_of(std::u16string_view text, std::size_t bytes)
         out.resize(end);
     }
     return out;
+}
+
+// The filter's whitespace class.
+bool is_whitespace(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_syllable(char16_t c)
+{
+    return c >= 0xAC00 && c <= 0xD7AF;
+}
+
+// Whether no chunk cut can split `text`: it holds only syllables and
+// whitespace.
+bool one_stretch(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t c) { return is_syllable(c) || is_whitespace(c); });
+}
+
+// Writes the text that `next` appends block by block, cut to at most
+// `bytes` bytes at a code point boundary.
+bool write_streamed(const std::string& path, std::size_t bytes,
+                    const std::function<void(std::u16string&)>& next)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = true;
+    std::u16string block;
+    for (std::size_t left = bytes; left > 0 && written;) {
+        block.clear();
+        while (block.size() < (1u << 20))
+            next(block);
+        const std::string utf8 = utf8_of(block, left);
+        if (utf8.empty())
+            break;
+        written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+        left -= utf8.size();
+    }
+    return std::fclose(file) == 0 && written;
+}
+
+const adversarial::Family* family_named(const std::string& name)
+{
+    for (const adversarial::Family& family : adversarial::families())
+        if (family.name == name)
+            return &family;
+    return nullptr;
 }
 
 } // namespace
@@ -74,4 +130,44 @@ bool write_large_transcript(const std::string& path, std::size_t bytes)
         left -= take;
     }
     return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::string> stretch_shapes()
+{
+    std::vector<std::string> shapes = {"ha_space", "random_words_spaced"};
+    for (const adversarial::Family& family : adversarial::families())
+        if (one_stretch(adversarial::make_text(family, 1 << 16)))
+            shapes.push_back(family.name);
+    return shapes;
+}
+
+bool write_stretch(const std::string& shape, const std::string& path, std::size_t bytes)
+{
+    if (shape == "ha_space")
+        return write_streamed(path, bytes, [](std::u16string& text) { text += u"하 "; });
+    if (shape == "random_words_spaced") {
+        std::mt19937_64 random(20251219);
+        return write_streamed(path, bytes, [&](std::u16string& text) {
+            for (std::size_t i = 1 + random() % 4; i > 0; --i)
+                text.push_back(static_cast<char16_t>(0xAC00 + random() % 11172));
+            text.push_back(u' ');
+        });
+    }
+    const adversarial::Family* family = family_named(shape);
+    if (family == nullptr)
+        throw std::invalid_argument("no stretch shape named " + shape);
+    // Three bytes per syllable at most: ask for a third of the bytes in
+    // code units, and for more when whitespace makes the text shorter.
+    std::size_t units = bytes / 3 + 1;
+    std::string utf8;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::u16string text = adversarial::make_text(*family, units);
+        if (!one_stretch(text))
+            throw std::invalid_argument(shape + " is not one stretch of syllables and whitespace");
+        utf8 = utf8_of(text, bytes);
+        if (utf8.size() + 3 >= bytes)
+            break;
+        units = static_cast<std::size_t>(double(units) * double(bytes) / double(utf8.size())) + 16;
+    }
+    return write_file(path, utf8);
 }

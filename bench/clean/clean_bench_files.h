@@ -1,10 +1,13 @@
 // The generated input files of the whole-process benchmarks, as UTF-8: about
-// 10 MB of transcript-like Korean and of Latin text, and a large
-// transcript-like file made of one block written again and again.
+// 10 MB of transcript-like Korean and of Latin text, a large
+// transcript-like file made of one block written again and again, and files
+// that are one stretch of Hangul syllables and whitespace, which no chunk
+// cut can split, in the shapes that cost the filter the most memory.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // UTF-8 of text from the benchmark generators (no surrogates in them), cut
 // at a code point boundary to at most `bytes` bytes.
@@ -17,3 +20,16 @@ bool write_large_transcript(const std::string& path, std::size_t bytes);
 
 // Writes `contents` to `path`; false on failure.
 bool write_file(const std::string& path, const std::string& contents);
+
+// The shapes of one-stretch files, in a fixed order: "ha_space" ("하 "
+// repeated), "random_words_spaced" (words of one to four random syllables
+// between single spaces), then every adversarial family whose text holds
+// only syllables and whitespace, by its name.
+std::vector<std::string> stretch_shapes();
+
+// Writes `bytes` bytes (or just under, to end on a code point) of one
+// stretch of `shape` to `path`. The first two shapes are generated as they
+// are written, so any size is cheap; a family's text is made whole, about
+// twice the file's size in memory. False, with errno set, when the file
+// cannot be written; throws std::invalid_argument for an unknown shape.
+bool write_stretch(const std::string& shape, const std::string& path, std::size_t bytes);

@@ -5,10 +5,10 @@
 // prints per case the time per UTF-16 code unit of the text at each length
 // (the UTF-8 text is the same text, about three bytes per syllable), the
 // growth from the middle length to the longest, and whether the case meets
-// the goal: at most 150 ns per code unit at the longest length and growth of
-// at most 5x. A case whose time at one length passes the cap is not run at
-// the longer ones, and counts as not met. Outside the timing, it checks that
-// both encodings give the same result.
+// the goal: at most GOAL_NS_PER_UNIT per code unit at the longest length and
+// growth of at most GOAL_GROWTH. A case whose time at one length passes the
+// cap (--cap) is not run at the longer ones, and counts as not met. Outside the timing, it checks
+// that both encodings give the same result.
 //   adversarial_probe [--max-length N] [--cap SECONDS] [--family NAME[,NAME...]]
 #include "adversarial_texts.h"
 #include <quintara/hangul_repeat_filter.h>
@@ -29,7 +29,7 @@ constexpr double GOAL_GROWTH = 5;
 
 struct Options {
     std::size_t max_length = 1'000'000;
-    double cap_seconds = 3;
+    double cap_seconds = 1;
     std::vector<std::string> families; // empty: every family
 };
 

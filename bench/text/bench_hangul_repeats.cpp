@@ -4,18 +4,26 @@
 // outside the timing that PCRE2's output equals the filter's wherever PCRE2
 // runs, and ends with a summary: the filter's speed-up over PCRE2 per input,
 // and per family the time per code unit at 1,000,000 code units and the
-// growth from 100,000.
+// growth from 100,000. The adversarial families (tests/support) run alone,
+// in UTF-16 and UTF-8, under every min_repeats each lists, at 250,000 and
+// 1,000,000 code units; their summary checks each against the goal,
+// GOAL_NS_PER_UNIT at 1,000,000 and growth of at most GOAL_GROWTH from
+// 250,000.
+#include "adversarial_texts.h"
 #include "bench_inputs.h"
-#include <quintara/hangul_repeat_filter.h>
 #include "pcre2_peer.h"
 #include "qregularexpression_peer.h"
 
 #include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <quintara/hangul_repeat_filter.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +34,10 @@ constexpr std::size_t TEXT_LENGTH = 2'000'000;
 constexpr std::size_t PEER_LENGTH = 20'000;
 constexpr std::size_t GROWTH_FROM = 100'000;
 constexpr std::size_t GROWTH_TO = 1'000'000;
+constexpr std::size_t ADVERSARIAL_FROM = 250'000;
+constexpr std::size_t ADVERSARIAL_TO = 1'000'000;
+constexpr double GOAL_NS_PER_UNIT = 150;
+constexpr double GOAL_GROWTH = 5;
 
 std::u16string filtered(const BenchInput& input)
 {
@@ -71,6 +83,74 @@ void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
         benchmark::DoNotOptimize(pieces.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
+}
+
+// An adversarial family's text at one length, in both encodings.
+struct AdversarialText {
+    std::u16string utf16;
+    std::string utf8;
+};
+
+// One adversarial case: a family's text under one min_repeats. At the longer
+// length, `shorter` is the same case's text at the shorter one and `trial`
+// the time of one call on it, taken once, outside the timing: a case that
+// took more than ADVERSARIAL_CAP_SECONDS there is not run at the longer
+// length, where it could run for many minutes.
+struct AdversarialCase {
+    const AdversarialText* text;
+    int min_repeats;
+    const AdversarialText* shorter = nullptr;
+    std::optional<double>* trial = nullptr;
+};
+
+constexpr double ADVERSARIAL_CAP_SECONDS = 1;
+
+void run_adversarial(const AdversarialText& text, int min_repeats, bool utf8, std::u16string& out,
+                     std::vector<std::string_view>& pieces)
+{
+    if (utf8) {
+        pieces.clear();
+        quintara::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
+        benchmark::DoNotOptimize(pieces.data());
+    } else {
+        out.clear();
+        benchmark::DoNotOptimize(quintara::collapse_korean_repeats(text.utf16, min_repeats, out));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void adversarial_benchmark(benchmark::State& state, AdversarialCase input, bool utf8)
+{
+    std::u16string out;
+    std::vector<std::string_view> pieces;
+    if (input.shorter != nullptr) {
+        if (!input.trial->has_value()) {
+            const auto start = std::chrono::steady_clock::now();
+            run_adversarial(*input.shorter, input.min_repeats, utf8, out, pieces);
+            *input.trial =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (**input.trial > ADVERSARIAL_CAP_SECONDS) {
+            state.SkipWithError("not run: one call at the shorter length took over the cap");
+            for (auto _ : state) {
+            }
+            return;
+        }
+    }
+    for (auto _ : state)
+        run_adversarial(*input.text, input.min_repeats, utf8, out, pieces);
+    state.SetBytesProcessed(
+        std::int64_t(state.iterations()) *
+        std::int64_t(utf8 ? input.text->utf8.size() : input.text->utf16.size() * 2));
+}
+
+// The name of an adversarial benchmark: adversarial/FAMILY/min_repeats:N/LENGTH, with
+// _utf8 after the family's name for UTF-8.
+std::string adversarial_name(const std::string& family, bool utf8, int min_repeats,
+                             std::size_t length)
+{
+    return "adversarial/" + family + (utf8 ? "_utf8" : "") +
+           "/min_repeats:" + std::to_string(min_repeats) + "/" + std::to_string(length);
 }
 
 // PCRE2 on `input` through `Peer`, Pcre2Filter on UTF-16 or Pcre2Utf8Filter
@@ -221,6 +301,34 @@ int main(int argc, char** argv)
     for (const BenchInput& input : alone)
         benchmark::RegisterBenchmark(("filter/" + input.name).c_str(), filter_benchmark, &input)
             ->Unit(benchmark::kMillisecond);
+    // Each family's text once per length, kept where the benchmarks point,
+    // and each case's trial at the shorter length.
+    std::deque<AdversarialText> adversarial_texts;
+    std::map<std::string, std::optional<double>> adversarial_trials;
+    for (const adversarial::Family& family : adversarial::families()) {
+        const AdversarialText* shorter = nullptr;
+        for (const std::size_t length : {ADVERSARIAL_FROM, ADVERSARIAL_TO}) {
+            std::u16string utf16 = adversarial::make_text(family, length);
+            std::string utf8 = QString::fromStdU16String(utf16).toStdString();
+            const AdversarialText& text =
+                adversarial_texts.emplace_back(std::move(utf16), std::move(utf8));
+            for (const int min_repeats : family.min_repeats) {
+                for (const bool utf8_input : {false, true}) {
+                    const std::string name =
+                        adversarial_name(family.name, utf8_input, min_repeats, length);
+                    AdversarialCase input{.text = &text, .min_repeats = min_repeats};
+                    if (length == ADVERSARIAL_TO) {
+                        input.shorter = shorter;
+                        input.trial = &adversarial_trials[name];
+                    }
+                    benchmark::RegisterBenchmark(name.c_str(), adversarial_benchmark, input,
+                                                 utf8_input)
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
+            shorter = &text;
+        }
+    }
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -255,6 +363,44 @@ int main(int argc, char** argv)
         std::printf("%-28s %12.3f %12.3f %9.1fx %12.1f\n", stem.c_str(), small * 1e3, large * 1e3,
                     large / small, large * 1e9 / double(GROWTH_TO));
     }
+    std::printf("\nAdversarial families, time per UTF-16 code unit of the text in both encodings; "
+                "goal: at most %.0f ns at %zu, growth from %zu of at most %.0fx\n",
+                GOAL_NS_PER_UNIT, ADVERSARIAL_TO, ADVERSARIAL_FROM, GOAL_GROWTH);
+    std::printf("%-36s %11s %8s %10s %10s %8s %12s  %s\n", "family", "min_repeats", "encoding",
+                "250k ms", "1M ms", "growth", "ns per unit", "goal");
+    int not_met = 0;
+    for (const adversarial::Family& family : adversarial::families()) {
+        for (const int min_repeats : family.min_repeats) {
+            for (const bool utf8 : {false, true}) {
+                const double small = reporter.seconds(
+                    adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_FROM));
+                const double large = reporter.seconds(
+                    adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_TO));
+
+                const std::string large_name =
+                    adversarial_name(family.name, utf8, min_repeats, ADVERSARIAL_TO);
+                const std::optional<double>& trial = adversarial_trials[large_name];
+                if (small > 0 && large == 0 && trial && *trial > ADVERSARIAL_CAP_SECONDS) {
+                    ++not_met;
+                    std::printf("%-36s %11d %8s %10.3f %10s %8s %12s  NOT MET (one call at %zu "
+                                "took %.1f s; %zu not run)\n",
+                                family.name.c_str(), min_repeats, utf8 ? "UTF-8" : "UTF-16",
+                                small * 1e3, "-", "-", "-", ADVERSARIAL_FROM, *trial,
+                                ADVERSARIAL_TO);
+                    continue;
+                }
+                if (small == 0 || large == 0)
+                    continue;
+                const double ns = large * 1e9 / double(ADVERSARIAL_TO);
+                const bool met = ns <= GOAL_NS_PER_UNIT && large / small <= GOAL_GROWTH;
+                not_met += met ? 0 : 1;
+                std::printf("%-36s %11d %8s %10.3f %10.3f %7.1fx %12.1f  %s\n", family.name.c_str(),
+                            min_repeats, utf8 ? "UTF-8" : "UTF-16", small * 1e3, large * 1e3,
+                            large / small, ns, met ? "met" : "NOT MET");
+            }
+        }
+    }
+    std::printf("%d adversarial case(s) NOT MET\n", not_met);
     benchmark::Shutdown();
     return 0;
 }
