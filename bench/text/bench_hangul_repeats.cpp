@@ -8,11 +8,14 @@
 // in UTF-16 and UTF-8, under every min_repeats each lists, at 250,000 and
 // 1,000,000 code units; their summary checks each against the goal,
 // GOAL_NS_PER_UNIT at 1,000,000 and growth of at most GOAL_GROWTH from
-// 250,000.
+// 250,000. The scan's settings can be switched from the command line
+// (scan_settings_flags.h), so that each fast path's worth is one run with and
+// one without it.
 #include "adversarial_texts.h"
 #include "bench_inputs.h"
 #include "pcre2_peer.h"
 #include "qregularexpression_peer.h"
+#include "scan_settings_flags.h"
 
 #include <QString>
 #include <algorithm>
@@ -27,6 +30,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace {
+// The scan's settings for every filter call, from the command line.
+quintara::hangul::ScanSettings scan_settings;
+} // namespace
 
 namespace {
 
@@ -50,7 +58,7 @@ void filter_benchmark(benchmark::State& state, const BenchInput* input)
     for (auto _ : state) {
         out.clear();
         benchmark::DoNotOptimize(
-            quintara::collapse_korean_repeats(input->text, input->min_repeats, out));
+            quintara::bench::collapse_utf16(input->text, input->min_repeats, out, scan_settings));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
@@ -79,7 +87,7 @@ void filter_utf8_benchmark(benchmark::State& state, const Utf8Input* input)
     std::vector<std::string_view> pieces;
     for (auto _ : state) {
         pieces.clear();
-        quintara::collapse_korean_repeats_utf8(input->text, input->min_repeats, pieces);
+        quintara::bench::collapse_utf8(input->text, input->min_repeats, pieces, scan_settings);
         benchmark::DoNotOptimize(pieces.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input->text.size()));
@@ -110,11 +118,12 @@ void run_adversarial(const AdversarialText& text, int min_repeats, bool utf8, st
 {
     if (utf8) {
         pieces.clear();
-        quintara::collapse_korean_repeats_utf8(text.utf8, min_repeats, pieces);
+        quintara::bench::collapse_utf8(text.utf8, min_repeats, pieces, scan_settings);
         benchmark::DoNotOptimize(pieces.data());
     } else {
         out.clear();
-        benchmark::DoNotOptimize(quintara::collapse_korean_repeats(text.utf16, min_repeats, out));
+        benchmark::DoNotOptimize(
+            quintara::bench::collapse_utf16(text.utf16, min_repeats, out, scan_settings));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -254,6 +263,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    scan_settings = quintara::bench::take_scan_settings(argc, argv);
+    benchmark::AddCustomContext("scan settings", quintara::bench::describe(scan_settings));
     benchmark::Initialize(&argc, argv);
 
     std::vector<BenchInput> peered = {
