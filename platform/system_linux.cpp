@@ -2,7 +2,8 @@
 // languages, /proc/self/exe for the executable and the XDG data directory.
 #include "platform/system.h"
 
-#include <QFileInfo>
+#include <climits>
+#include <cstdlib>
 
 namespace quintara {
 
@@ -15,9 +16,12 @@ std::optional<QStringList> preferred_languages()
     return languages;
 }
 
-QString executable_path()
+QByteArray executable_path()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    char resolved[PATH_MAX];
+    if (::realpath("/proc/self/exe", resolved) == nullptr)
+        return {};
+    return QByteArray(resolved);
 }
 
 QString user_data_root_for(const UserDataInputs& inputs)
