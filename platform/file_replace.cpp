@@ -17,8 +17,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRandomGenerator>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -43,12 +44,29 @@ bool is_random_character(char c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
+// Bits for a new file's name. The names need to differ, not to be secret:
+// O_EXCL settles any collision, and the directory is the user's own. So a
+// mix of the clock, the process id and a counter serves, where seeding a
+// random generator (RDRAND, slow in virtual machines) would cost more than
+// the rest of the write.
+std::uint64_t name_bits()
+{
+    static std::uint64_t counter = 0;
+    std::uint64_t x = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (std::uint64_t(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u);
+    // The splitmix64 finaliser: every input bit reaches every output bit.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+
 QByteArray new_file_name(const QByteArray& target)
 {
     QByteArray name = '.' + target + LEFTOVER_MARK;
-    for (size_t i = 0; i < LEFTOVER_RANDOM_LENGTH; ++i)
-        name += RANDOM_CHARACTERS[QRandomGenerator::global()->bounded(
-            int(sizeof RANDOM_CHARACTERS - 1))];
+    constexpr std::uint64_t alphabet = sizeof RANDOM_CHARACTERS - 1;
+    std::uint64_t bits = name_bits();
+    for (size_t i = 0; i < LEFTOVER_RANDOM_LENGTH; ++i, bits /= alphabet)
+        name += RANDOM_CHARACTERS[bits % alphabet];
     return name;
 }
 

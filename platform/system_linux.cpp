@@ -3,7 +3,7 @@
 #include "platform/system.h"
 
 #include <climits>
-#include <cstdlib>
+#include <unistd.h>
 
 namespace quintara {
 
@@ -18,10 +18,14 @@ std::optional<QStringList> preferred_languages()
 
 QByteArray executable_path()
 {
+    // The kernel gives the executable's path with every symbolic link
+    // already resolved, in one call, where resolving it again would look
+    // at each of its directories in turn.
     char resolved[PATH_MAX];
-    if (::realpath("/proc/self/exe", resolved) == nullptr)
+    const ssize_t length = ::readlink("/proc/self/exe", resolved, sizeof resolved);
+    if (length <= 0 || size_t(length) == sizeof resolved)
         return {};
-    return QByteArray(resolved);
+    return QByteArray(resolved, qsizetype(length));
 }
 
 QString user_data_root_for(const UserDataInputs& inputs)
