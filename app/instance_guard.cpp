@@ -2,11 +2,12 @@
 //
 // The directory is opened O_RDONLY|O_DIRECTORY|O_CLOEXEC: a symbolic link to
 // a directory is followed (data directories are kept as links into synced
-// folders), and no child process inherits (and keeps holding) the lock. Locking goes by the open
-// directory, so renaming or deleting the path afterwards cannot move the lock: it stays on the
-// directory this copy opened. A path that was swapped between the open and the lock would leave the
-// lock on a directory the path no longer names, so the path is checked against the locked directory
-// and the attempt starts over when they differ.
+// folders), and no child process inherits (and keeps holding) the lock.
+// Locking goes by the open directory, so renaming or deleting the path
+// afterwards cannot move the lock: it stays on the directory this copy
+// opened. A path that was swapped between the open and the lock would leave
+// the lock on a directory the path no longer names, so the path is checked
+// against the locked directory and the attempt starts over when they differ.
 #include "app/instance_guard.h"
 
 #include "app/startup_error.h"
