@@ -1,41 +1,36 @@
-// Checking, at each close of the main window, that the application-data
-// directory is still this copy's.
+// The settings file in the application-data directory this copy holds.
 #include "app/data_dir_check.h"
 
-#include "app/app_log.h"
+#include "app/startup_error.h"
 #include "platform/printable_path.h"
+#include "settings/settings_location.h"
 
-#include <QEvent>
 #include <exception>
-#include <utility>
+#include <string>
 
 namespace quintara {
 
-DataDirCheck::DataDirCheck(std::optional<InstanceGuard>& guard, QString data_dir)
-    : guard_(guard)
-    , data_dir_(std::move(data_dir))
+FileInDirectory held_settings_file(std::optional<InstanceGuard>& guard, const QString& data_dir)
 {
-}
-
-bool DataDirCheck::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::Close)
-        return QObject::eventFilter(watched, event);
-    QString message;
+    // Asked before the guard may be given up for a new directory's.
+    const bool was_deleted = guard && guard->deleted();
+    const auto what_happened = [&] {
+        return "the application-data directory " + printable_path_utf8(data_dir) +
+               (was_deleted ? " was deleted while Quintara ran"
+                            : " was moved away while Quintara ran");
+    };
+    bool held;
     try {
-        if (hold_current_data_dir(guard_, data_dir_))
-            return false; // on to the window's close handler
-        message = QStringLiteral("the application-data directory %1 was replaced while Quintara "
-                                 "ran, and another copy holds the one there now")
-                      .arg(printable_path(data_dir_));
+        held = hold_current_data_dir(guard, data_dir);
     } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what()) +
-                  QStringLiteral(" (it was replaced while Quintara ran)");
+        throw StartupError(what_happened() +
+                           ", and nothing that can be locked is there now: " + error.what());
     }
-    // Consumed, yet still accepted: the window closes without its handler.
-    event->accept();
-    qCWarning(app_log).noquote() << "the window's position was not saved:" << message;
-    return true;
+    if (!held)
+        throw StartupError(what_happened() + ", and another copy holds the one there now");
+    return FileInDirectory{.dir_fd = guard->dir_fd(),
+                           .dir_path = data_dir,
+                           .name = QString::fromLatin1(SETTINGS_FILE_NAME)};
 }
 
 } // namespace quintara

@@ -1,34 +1,25 @@
-// The main window's close checks, before its close handler writes anything,
-// that this copy still holds the lock on the application-data directory the
-// settings file lies in.
+// Where the main window's close writes: the settings file in the
+// application-data directory that this copy holds, after making sure that it
+// still holds the directory the path names now.
 #pragma once
 
 #include "app/instance_guard.h"
+#include "platform/file_replace.h"
 
-#include <QObject>
 #include <QString>
 #include <optional>
 
 namespace quintara {
 
-// An event filter for the main window. On each close event it makes sure,
-// with hold_current_data_dir(), that this copy holds the directory that
-// `data_dir` names now. When it does, the close goes on to the window's own
-// close handler. When it does not (the directory was replaced while this copy
-// ran, and another copy holds the new one, or nothing that can be locked is
-// there now), the handler is skipped, so this copy never writes into a
-// directory it does not hold: one line on standard error says so, and the
-// window closes all the same.
-class DataDirCheck : public QObject {
-public:
-    DataDirCheck(std::optional<InstanceGuard>& guard, QString data_dir);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    std::optional<InstanceGuard>& guard_;
-    QString data_dir_;
-};
+// The settings file as a name in the directory `guard` holds, once
+// hold_current_data_dir() has made sure that this is the directory that
+// `data_dir` names now (taking the new one's lock where the directory was
+// replaced and the new one is free). The close reads and writes relative to
+// that open directory, so the check and the write are about one directory,
+// whatever happens at the path in between. Throws StartupError saying what
+// happened to the directory (deleted or moved away while Quintara ran) and
+// what stands at the path now, when this copy holds nothing there: another
+// copy holds it, or nothing that can be locked is there.
+FileInDirectory held_settings_file(std::optional<InstanceGuard>& guard, const QString& data_dir);
 
 } // namespace quintara

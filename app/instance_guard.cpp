@@ -1,13 +1,13 @@
 // flock(2) on the application-data directory as the single-instance guard.
 //
-// The directory is opened O_RDONLY|O_DIRECTORY|O_NOFOLLOW|O_CLOEXEC: a
-// symbolic link there is refused instead of followed, and no child process
-// inherits (and keeps holding) the lock. Locking goes by the open directory,
-// so renaming or deleting the path afterwards cannot move the lock: it stays
-// on the directory this copy opened. A path that was swapped between the open
-// and the lock would leave the lock on a directory the path no longer names,
-// so the path is checked against the locked directory and the attempt starts
-// over when they differ.
+// The directory is opened O_RDONLY|O_DIRECTORY|O_CLOEXEC: a symbolic link to
+// a directory is followed (data directories are kept as links into synced
+// folders), and no child process inherits (and keeps holding) the lock.
+// Locking goes by the open directory, so renaming or deleting the path
+// afterwards cannot move the lock: it stays on the directory this copy
+// opened. A path that was swapped between the open and the lock would leave
+// the lock on a directory the path no longer names, so the path is checked
+// against the locked directory and the attempt starts over when they differ.
 #include "app/instance_guard.h"
 
 #include "app/startup_error.h"
@@ -41,6 +41,18 @@ bool is_symbolic_link(const QByteArray& native_path)
     return ::lstat(native_path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// Why a directory could not be opened at `native_path`, where a symbolic link
+// stands: it names nothing, or something that is not a directory.
+std::string symbolic_link_cause(const QByteArray& native_path, int error)
+{
+    struct stat status {};
+    if (::stat(native_path.constData(), &status) != 0)
+        return "it is a symbolic link to nothing (" + std::string(std::strerror(errno)) + ")";
+    if (!S_ISDIR(status.st_mode))
+        return "it is a symbolic link to something that is not a directory";
+    return std::strerror(error);
+}
+
 } // namespace
 
 InstanceGuard::~InstanceGuard()
@@ -54,8 +66,14 @@ bool InstanceGuard::holds(const QString& data_dir) const
     struct stat locked {
     }, named{};
     return fd_ >= 0 && ::fstat(fd_, &locked) == 0 &&
-           ::lstat(QFile::encodeName(data_dir).constData(), &named) == 0 &&
+           ::stat(QFile::encodeName(data_dir).constData(), &named) == 0 &&
            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+}
+
+bool InstanceGuard::deleted() const
+{
+    struct stat locked {};
+    return fd_ >= 0 && ::fstat(fd_, &locked) == 0 && locked.st_nlink == 0;
 }
 
 std::optional<InstanceGuard> try_instance_guard(const QString& data_dir)
@@ -64,13 +82,13 @@ std::optional<InstanceGuard> try_instance_guard(const QString& data_dir)
     for (int round = 0; round < SWAP_RETRIES; ++round) {
         int fd;
         do {
-            fd = ::open(native_path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = ::open(native_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             const int error = errno;
             if (is_symbolic_link(native_path))
-                throw_lock_error("cannot lock the application-data directory", data_dir,
-                                 "it is a symbolic link");
+                throw_lock_error("cannot open the application-data directory", data_dir,
+                                 symbolic_link_cause(native_path, error));
             throw_lock_error("cannot open the application-data directory", data_dir,
                              std::strerror(error));
         }

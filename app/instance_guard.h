@@ -27,8 +27,15 @@ public:
     InstanceGuard& operator=(InstanceGuard&&) = delete;
     ~InstanceGuard();
 
-    // Whether `data_dir` names, now, the directory this guard locked.
+    // Whether `data_dir` names, now, the directory this guard locked (a
+    // symbolic link there is followed).
     bool holds(const QString& data_dir) const;
+
+    // Whether the directory this guard locked has been deleted.
+    bool deleted() const;
+
+    // The open directory this guard locked; it stays this guard's.
+    int dir_fd() const { return fd_; }
 
 private:
     int fd_;
@@ -36,10 +43,12 @@ private:
 
 // One attempt at the lock on the directory `data_dir`: the guard on success,
 // nothing when another process holds it ("lock busy"). The directory is
-// opened without following a symbolic link, close-on-exec (no child inherits
-// the lock), and after locking the path must still name the directory that
-// was locked; when it was replaced in between, the attempt starts over. Any
-// other failure throws StartupError naming the directory and the cause.
+// opened close-on-exec (no child inherits the lock); a symbolic link to a
+// directory is followed, and the lock is on the directory it names. After
+// locking the path must still name the directory that was locked; when it
+// was replaced in between, the attempt starts over. Any other failure throws
+// StartupError naming the directory and the cause (a symbolic link to
+// something else, or to nothing, says so).
 std::optional<InstanceGuard> try_instance_guard(const QString& data_dir = app_support_dir());
 
 // Up to `attempts` tries, each failed one followed by `wait`, the last
@@ -53,7 +62,7 @@ std::optional<InstanceGuard> wait_for_instance_guard(int attempts, std::chrono::
 // the path), one attempt is made at the new directory's lock: true when this
 // copy holds it now (`guard` then holds it instead), false when another copy
 // does. Throws StartupError, as try_instance_guard() does, when the path can
-// no longer be locked at all (nothing there, a symbolic link).
+// no longer be locked at all (nothing there, no directory there).
 bool hold_current_data_dir(std::optional<InstanceGuard>& guard,
                            const QString& data_dir = app_support_dir());
 

@@ -33,19 +33,39 @@ MainWindow::MainWindow(QString settings_file)
 {
 }
 
+MainWindow::MainWindow(std::function<FileInDirectory()> find_settings_file)
+    : find_settings_file_(std::move(find_settings_file))
+{
+}
+
+namespace {
+
+template <class File>
+void record_position(MainWindow& window, const File& file, const QString& path)
+{
+    window.settings = load_settings(file);
+    try {
+        save_window_position(window, window.settings, "main_window");
+    } catch (const SettingsError& error) {
+        throw SettingsError(printable_path_utf8(path) + ": " + error.what());
+    }
+    save_settings(file, window.settings);
+}
+
+} // namespace
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Each step's error names the settings file, so that whoever reads the
     // warning knows which file to mend; the reading and writing steps' errors
     // do so already.
     try {
-        settings = load_settings(settings_file_);
-        try {
-            save_window_position(*this, settings, "main_window");
-        } catch (const SettingsError& error) {
-            throw SettingsError(printable_path_utf8(settings_file_) + ": " + error.what());
+        if (find_settings_file_) {
+            const FileInDirectory file = find_settings_file_();
+            record_position(*this, file, file.path());
+        } else {
+            record_position(*this, settings_file_, settings_file_);
         }
-        save_settings(settings_file_, settings);
     } catch (const std::exception& error) {
         report_not_saved(error.what());
     }

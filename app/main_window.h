@@ -2,10 +2,12 @@
 // its position in the settings file.
 #pragma once
 
+#include "platform/file_replace.h"
 #include "settings/settings_object.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 
 namespace quintara {
 
@@ -21,6 +23,12 @@ public:
     // The same window, keeping its settings in the file at `settings_file`.
     explicit MainWindow(QString settings_file);
 
+    // The same window, asking `find_settings_file` at each close for the
+    // settings file, which it then reads and writes relative to the open
+    // directory it is given. When that throws, the close saves nothing and
+    // reports why.
+    explicit MainWindow(std::function<FileInDirectory()> find_settings_file);
+
     // The settings the most recent close loaded and recorded the position in;
     // set only by closeEvent.
     Settings settings;
@@ -34,6 +42,7 @@ protected:
 
 private:
     QString settings_file_;
+    std::function<FileInDirectory()> find_settings_file_; // used when set
 };
 
 } // namespace quintara

@@ -20,7 +20,7 @@ namespace quintara {
 int run_quintara(int& argc, char** argv)
 {
     log_to_standard_error();
-    survive_file_size_limit();
+    survive_failed_writes();
     try {
         extend_library_path();
         ensure_app_support_dir();
@@ -38,12 +38,12 @@ int run_quintara(int& argc, char** argv)
         QTranslator translator_app;
         install_translations(locale, translator, translator_app);
 
-        MainWindow window;
         // The directory may be renamed or deleted while this copy runs, and
         // another copy may then hold the one made at the path: each close
-        // first makes sure this copy still holds what it writes into.
-        DataDirCheck data_dir_check(guard, app_support_dir());
-        window.installEventFilter(&data_dir_check);
+        // first makes sure this copy still holds what it writes into, and
+        // then writes relative to that directory.
+        MainWindow window(
+            [&guard, data_dir = app_support_dir()] { return held_settings_file(guard, data_dir); });
         // A polite end: the window closes by the normal path, so its close
         // handler records the position, and the loop then returns.
         const TerminationSignals termination_signals([&window](int) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace quintara {
@@ -26,9 +28,25 @@ BundleLayout bundle_layout_for(const QString& executable_path)
     return {};
 }
 
+namespace {
+
+BundleLayout bundle_layout_of_this_executable()
+{
+    const QByteArray path = executable_path();
+    const BundleLayout layout = bundle_layout_for(QFile::decodeName(path));
+    // A bundle found under a path that does not decode exactly would have
+    // its catalogues looked up under another path, one that may name some
+    // other directory.
+    if (layout.packaged)
+        (void)clean_exact_path(path, "the path of Quintara's bundle");
+    return layout;
+}
+
+} // namespace
+
 const BundleLayout& bundle_layout()
 {
-    static const BundleLayout layout = bundle_layout_for(executable_path());
+    static const BundleLayout layout = bundle_layout_of_this_executable();
     return layout;
 }
 
@@ -70,14 +88,33 @@ const QString& app_support_dir()
     return dir;
 }
 
+namespace {
+
+// What a symbolic link at `native_path` names, when that is why no
+// directory can be made there; empty when no link stands there.
+std::string symbolic_link_note(const QByteArray& native_path)
+{
+    struct stat status {};
+    if (::lstat(native_path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return {};
+    if (::stat(native_path.constData(), &status) != 0)
+        return " (it is a symbolic link to nothing)";
+    if (!S_ISDIR(status.st_mode))
+        return " (it is a symbolic link to something that is not a directory)";
+    return {};
+}
+
+} // namespace
+
 void ensure_app_support_dir_at(const QString& dir)
 {
+    const QByteArray native_path = QFile::encodeName(dir);
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(dir).toStdString()),
-                                        error);
+    std::filesystem::create_directories(std::filesystem::path(native_path.toStdString()), error);
     if (error) {
         throw PlatformError("cannot create the application-data directory " +
-                            printable_path_utf8(dir) + ": " + error.message());
+                            printable_path_utf8(dir) + ": " + error.message() +
+                            symbolic_link_note(native_path));
     }
 }
 

@@ -25,7 +25,9 @@ struct BundleLayout {
 // Pure: the layout implied by an executable's real path.
 BundleLayout bundle_layout_for(const QString& executable_path);
 
-// The layout of this process, worked out once from the executable's real path.
+// The layout of this process, worked out once from the executable's real
+// path. Throws PlatformError naming the path when, in packaged mode, that path
+// is not valid UTF-8; a later call tries again.
 const BundleLayout& bundle_layout();
 
 // Pure: the bundle's Frameworks directory, a sibling of the bundle base
@@ -52,9 +54,10 @@ QString app_support_dir_in(const QString& user_data_root);
 // it cannot be worked out; a later call tries again.
 const QString& app_support_dir();
 
-// Creates `dir` with any missing parents; an existing directory is left as
-// it is. Throws PlatformError, naming the path and the cause, when it cannot
-// be made.
+// Creates `dir` with any missing parents; an existing directory, or a
+// symbolic link to one, is left as it is. Throws PlatformError, naming the
+// path and the cause (and, where a symbolic link stands at the path, that it
+// names nothing or no directory), when it cannot be made.
 void ensure_app_support_dir_at(const QString& dir);
 
 // ensure_app_support_dir_at() of app_support_dir().

@@ -1,4 +1,5 @@
-// Paths as diagnostics print them: one line, whatever the path holds.
+// Paths, and the messages that hold them, as diagnostics print them: one
+// line, whatever the text holds.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-// SIGXFSZ survived, and SIGTERM, SIGINT and SIGHUP through a self-pipe.
+// SIGXFSZ and SIGPIPE survived, and SIGTERM, SIGINT and SIGHUP through a self-pipe.
 //
 // The handler may only do what is async-signal-safe: it writes one byte (the
 // signal number) to the pipe and returns, or, for any signal after the first,
@@ -28,7 +28,7 @@ volatile std::sig_atomic_t signal_seen = 0;
 struct sigaction previous_actions[TERMINATION_SIGNALS.size()];
 bool handled[TERMINATION_SIGNALS.size()];
 
-extern "C" void ignore_file_size_signal(int) {}
+extern "C" void ignore_write_signal(int) {}
 
 extern "C" void on_termination_signal(int signal_number)
 {
@@ -79,12 +79,13 @@ void make_signal_pipe()
 
 } // namespace
 
-void survive_file_size_limit()
+void survive_failed_writes()
 {
     struct sigaction action {};
-    action.sa_handler = ignore_file_size_signal;
+    action.sa_handler = ignore_write_signal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGXFSZ, &action, nullptr);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 TerminationSignals::TerminationSignals(std::function<void(int)> on_signal)

@@ -1,6 +1,6 @@
 // Signals that end the process, handled so that it ends well: a file-size
-// limit makes the write fail instead of killing the process, and SIGTERM,
-// SIGINT and SIGHUP are turned into an event on the event loop.
+// limit or a closed pipe makes the write fail instead of killing the process,
+// and SIGTERM, SIGINT and SIGHUP are turned into an event on the event loop.
 #pragma once
 
 #include <QSocketNotifier>
@@ -9,12 +9,14 @@
 
 namespace quintara {
 
-// Installs a handler for SIGXFSZ that does nothing, so that a write beyond
-// the file-size limit fails with EFBIG (and is reported by whoever wrote)
-// instead of ending the process. A handler rather than SIG_IGN, because an
-// ignored signal stays ignored in programs this process starts, while a
-// handler is reset to the default at exec.
-void survive_file_size_limit();
+// Installs handlers for SIGXFSZ and SIGPIPE that do nothing, so that a write
+// beyond the file-size limit fails with EFBIG, and a write to a pipe nobody
+// reads (standard error of a program whose reader is gone) with EPIPE,
+// instead of ending the process; whoever wrote reports it or, for a
+// diagnostic, it is lost. Handlers rather than SIG_IGN, because an ignored
+// signal stays ignored in programs this process starts, while a handler is
+// reset to the default at exec.
+void survive_failed_writes();
 
 // While it exists, SIGTERM, SIGINT and SIGHUP call `on_signal` from the event
 // loop (a self-pipe written by the signal handler, read by a QSocketNotifier)

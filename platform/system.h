@@ -5,6 +5,7 @@
 
 #include "platform/home_directory.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,9 +24,10 @@ inline constexpr char LIBRARY_PATH_VARIABLE[] = "LD_LIBRARY_PATH";
 // nothing when the preference is absent or empty.
 std::optional<QStringList> preferred_languages();
 
-// The running executable's absolute path with symbolic links resolved, or an
-// empty string when it cannot be found. Works before QApplication exists.
-QString executable_path();
+// The running executable's absolute path with symbolic links resolved, as
+// the file system holds its bytes, or nothing (empty) when it cannot be
+// found. Works before QApplication exists.
+QByteArray executable_path();
 
 // What the per-user data root is worked out from.
 struct UserDataInputs {

@@ -2,7 +2,8 @@
 // languages, /proc/self/exe for the executable and the XDG data directory.
 #include "platform/system.h"
 
-#include <QFileInfo>
+#include <climits>
+#include <unistd.h>
 
 namespace quintara {
 
@@ -15,9 +16,16 @@ std::optional<QStringList> preferred_languages()
     return languages;
 }
 
-QString executable_path()
+QByteArray executable_path()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // The kernel gives the executable's path with every symbolic link
+    // already resolved, in one call, where resolving it again would look
+    // at each of its directories in turn.
+    char resolved[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", resolved, sizeof resolved);
+    if (length <= 0 || size_t(length) == sizeof resolved)
+        return {};
+    return QByteArray(resolved, qsizetype(length));
 }
 
 QString user_data_root_for(const UserDataInputs& inputs)

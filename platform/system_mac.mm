@@ -3,8 +3,9 @@
 #include "platform/system.h"
 
 #import <Foundation/Foundation.h>
-#include <QFileInfo>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <mach-o/dyld.h>
 #include <vector>
 
@@ -27,14 +28,17 @@ std::optional<QStringList> preferred_languages()
     }
 }
 
-QString executable_path()
+QByteArray executable_path()
 {
     uint32_t size = 0;
     _NSGetExecutablePath(nullptr, &size);
     std::vector<char> buffer(size + 1, '\0');
     if (_NSGetExecutablePath(buffer.data(), &size) != 0)
         return {};
-    return QFileInfo(QString::fromUtf8(buffer.data())).canonicalFilePath();
+    char resolved[PATH_MAX];
+    if (::realpath(buffer.data(), resolved) == nullptr)
+        return {};
+    return QByteArray(resolved);
 }
 
 QString user_data_root_for(const UserDataInputs& inputs)

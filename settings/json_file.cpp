@@ -1,15 +1,14 @@
 // Reading JSON files whole, and writing them through a file beside the old one.
 #include "settings/json_file.h"
 
+#include "platform/file_sync.h"
+#include "platform/platform_error.h"
 #include "platform/printable_path.h"
-#include "settings/file_sync.h"
 #include "settings/json_text.h"
-#include "settings/save_leftovers.h"
 #include "settings/settings_error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,21 +44,15 @@ std::string too_large(std::int64_t size)
            " MiB (" + std::to_string(size) + " bytes), too large for a settings file";
 }
 
-} // namespace
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer,
+// on the GUI thread, for good. O_NOCTTY: a terminal opened here must not
+// become the process's controlling terminal.
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-bool json_file_exists(const QString& path)
+// Reads the open file `fd` whole; what is not a regular file is refused
+// before a byte is read.
+Json read_open_json_file(const FileDescriptor& fd, const QString& path)
 {
-    return QFileInfo::exists(path);
-}
-
-Json read_json_file(const QString& path)
-{
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer, on the GUI thread, for good. O_NOCTTY: a terminal opened here
-    // must not become the process's controlling terminal. What is not a
-    // regular file is then refused before a byte is read.
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         throw read_failure(path, errno_text(errno));
     struct stat status {};
@@ -94,58 +87,67 @@ Json read_json_file(const QString& path)
     }
 }
 
-void write_json_file(const QString& path, const Json& value)
+} // namespace
+
+bool json_file_exists(const QString& path)
 {
-    const auto failure = [&path](const std::string& cause) {
-        return SettingsError("cannot write " + printable_path_utf8(path) + ": " + cause);
-    };
+    return QFileInfo::exists(path);
+}
+
+bool json_file_exists(const FileInDirectory& file)
+{
+    struct stat status {};
+    return ::fstatat(file.dir_fd, QFile::encodeName(file.name).constData(), &status, 0) == 0;
+}
+
+Json read_json_file(const QString& path)
+{
+    const FileDescriptor fd(::open(QFile::encodeName(path).constData(), READ_FLAGS));
+    return read_open_json_file(fd, path);
+}
+
+Json read_json_file(const FileInDirectory& file)
+{
+    const FileDescriptor fd(
+        ::openat(file.dir_fd, QFile::encodeName(file.name).constData(), READ_FLAGS));
+    return read_open_json_file(fd, file.path());
+}
+
+void write_json_file(const FileInDirectory& file, const Json& value)
+{
+    const QString path = file.path();
     std::string text;
     try {
         text = format_json_text(value);
     } catch (const SettingsError& error) {
-        throw failure(error.what());
+        throw SettingsError("cannot write " + printable_path_utf8(path) + ": " + error.what());
     }
-    // QSaveFile writes to a temporary file in the target's directory (a
-    // symbolic link is followed to its target first) and, on commit, renames
-    // it over the target; its direct-write fallback stays off, so it never
-    // writes into the target itself. It is opened unbuffered: with a write
-    // buffer, a failure while flushing it at commit goes unseen and a
-    // truncated file replaces the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw failure(file.errorString().toStdString());
-    // A short write (a file-size limit reached part-way, a full disk) reports
-    // no cause; the next attempt fails with it (EFBIG, ENOSPC).
-    const qint64 size = qint64(text.size());
-    for (qint64 written = 0; written < size;) {
-        const qint64 count = file.write(text.data() + written, size - written);
-        if (count <= 0) {
-            const std::string cause = file.errorString().toStdString();
-            file.cancelWriting();
-            throw failure(cause);
-        }
-        written += count;
+    // What could not be read back must not replace a file that can.
+    if (std::int64_t(text.size()) > MAX_JSON_FILE_BYTES)
+        throw SettingsError("cannot write " + printable_path_utf8(path) + ": its text would be " +
+                            std::to_string(text.size()) + " bytes, larger than the " +
+                            std::to_string(MAX_JSON_FILE_BYTES / (1024 * 1024)) + " MiB (" +
+                            std::to_string(MAX_JSON_FILE_BYTES) +
+                            " bytes) that a settings file may hold to be read back");
+    try {
+        replace_file(file, text);
+    } catch (const PlatformError& error) {
+        throw SettingsError(error.what());
     }
-    // QSaveFile syncs before the rename but ignores a failure to do so, and on
-    // macOS its fsync does not reach the disk.
-    if (const int error = sync_to_storage(file.handle()); error != 0) {
-        file.cancelWriting();
-        throw failure(errno_text(error));
-    }
-    if (!file.commit())
-        throw failure(file.errorString().toStdString());
+}
 
-    // The rename is an entry in the directory of the file that was replaced;
-    // until that directory is synced, a power cut can bring back the old name
-    // or none. The new text is in place by now, so a failure here says so.
-    QString written_path = QFileInfo(path).canonicalFilePath();
-    if (written_path.isEmpty())
-        written_path = path;
-    if (const int error = sync_directory(QFileInfo(written_path).absolutePath()); error != 0) {
-        throw failure("the new contents are in place, but their directory could not be synced (" +
-                      errno_text(error) + ")");
-    }
-    remove_save_leftovers(written_path);
+void write_json_file(const QString& path, const Json& value)
+{
+    // Split as written, so that the file's path in messages is the one given.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString dir = slash < 0 ? QString() : path.left(slash + 1);
+    const FileDescriptor dir_fd(::open(dir.isEmpty() ? "." : QFile::encodeName(dir).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir_fd.valid())
+        throw SettingsError("cannot write " + printable_path_utf8(path) + ": " + errno_text(errno));
+    write_json_file(
+        FileInDirectory{.dir_fd = dir_fd.get(), .dir_path = dir, .name = path.mid(slash + 1)},
+        value);
 }
 
 } // namespace quintara

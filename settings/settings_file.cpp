@@ -9,11 +9,42 @@ namespace quintara {
 
 namespace {
 
+QString path_of(const QString& path)
+{
+    return path;
+}
+
+QString path_of(const FileInDirectory& file)
+{
+    return file.path();
+}
+
 void require_top_level_object(const Json& value, const QString& path)
 {
     if (!value.is_object())
         throw SettingsError(printable_path_utf8(path) + ": the top-level value is " +
                             describe_json_value(value) + ", not an object");
+}
+
+template <class File> Settings load_settings_from(const File& file)
+{
+    Settings settings = get_default_settings();
+    if (!json_file_exists(file))
+        return settings;
+    const Json contents = read_json_file(file);
+    require_top_level_object(contents, path_of(file));
+    for (const auto& [key, value] : contents.items())
+        settings[key] = value;
+    return settings;
+}
+
+template <class File> void save_settings_to(const File& file, const Settings& settings)
+{
+    if (!settings.is_object())
+        throw SettingsError("cannot write " + printable_path_utf8(path_of(file)) +
+                            ": the settings are " + describe_json_value(settings) +
+                            ", not an object");
+    write_json_file(file, settings);
 }
 
 } // namespace
@@ -44,23 +75,22 @@ Settings get_default_settings()
 
 Settings load_settings(const QString& file_path)
 {
-    Settings settings = get_default_settings();
-    if (!json_file_exists(file_path))
-        return settings;
-    const Json file = read_json_file(file_path);
-    require_top_level_object(file, file_path);
-    for (const auto& [key, value] : file.items())
-        settings[key] = value;
-    return settings;
+    return load_settings_from(file_path);
+}
+
+Settings load_settings(const FileInDirectory& file)
+{
+    return load_settings_from(file);
 }
 
 void save_settings(const QString& file_path, const Settings& settings)
 {
-    if (!settings.is_object())
-        throw SettingsError("cannot write " + printable_path_utf8(file_path) +
-                            ": the settings are " + describe_json_value(settings) +
-                            ", not an object");
-    write_json_file(file_path, settings);
+    save_settings_to(file_path, settings);
+}
+
+void save_settings(const FileInDirectory& file, const Settings& settings)
+{
+    save_settings_to(file, settings);
 }
 
 void save_setting_item(const QString& file_path, const std::vector<std::string>& key_path,

@@ -4,6 +4,7 @@
 // settings file.
 #pragma once
 
+#include "platform/file_replace.h"
 #include "settings/json_value.h"
 #include "settings/settings_error.h"
 #include "settings/settings_object.h"
@@ -23,12 +24,16 @@ Settings get_default_settings();
 // back and no file is created. Throws SettingsError when the file cannot be
 // read or parsed or its top-level value is not an object.
 Settings load_settings(const QString& file_path);
+// The same for the file named in an open directory, read relative to it.
+Settings load_settings(const FileInDirectory& file);
 
 // Writes exactly the members of `settings`, in order, to the file at
 // `file_path` in the file form, replacing it in one rename. Throws
 // SettingsError when `settings` is not an object or the file cannot be
 // written; the old file is then left as it was.
 void save_settings(const QString& file_path, const Settings& settings);
+// The same for the file named in an open directory, written relative to it.
+void save_settings(const FileInDirectory& file, const Settings& settings);
 
 // Sets the entry that `key_path` names in the JSON file at `file_path` (used
 // as given) to `value` and writes the whole file back in the file form. A file

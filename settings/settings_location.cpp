@@ -6,12 +6,6 @@
 
 namespace quintara {
 
-namespace {
-
-constexpr char SETTINGS_FILE_NAME[] = "setting.json";
-
-} // namespace
-
 QString settings_file_path()
 {
     return app_support_dir() + u'/' + QLatin1StringView(SETTINGS_FILE_NAME);

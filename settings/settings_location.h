@@ -8,6 +8,9 @@
 
 namespace quintara {
 
+// The settings file's name in the application-data directory.
+inline constexpr char SETTINGS_FILE_NAME[] = "setting.json";
+
 // The full path of setting.json in app_support_dir(), formed anew at each call.
 QString settings_file_path();
 

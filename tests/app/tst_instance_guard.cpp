@@ -1,6 +1,7 @@
 // The instance guard between real processes: busy is told apart from other
 // failures, waits follow every failed attempt, no child inherits the lock,
-// and the lock goes by the directory itself, not by a file in it.
+// the lock goes by the directory itself, not by a file in it, and a symbolic
+// link to a directory locks the directory it names.
 #include "app/instance_guard.h"
 #include "app/startup_error.h"
 #include "lock_probe.h"
@@ -29,6 +30,7 @@ private slots:
     void failures_other_than_busy();
     void child_processes_do_not_inherit_the_lock();
     void lock_moves_with_the_directory_and_leaves_no_file();
+    void symbolic_link_to_a_directory_locks_that_directory();
 
 private:
     // Starts util-linux flock(1) holding the lock for `seconds`.
@@ -107,10 +109,11 @@ void TestInstanceGuard::failures_other_than_busy_data()
                                         << "Not a directory";
     QTest::newRow("a file above the path") << "a_file/data"
                                            << "Not a directory";
-    QTest::newRow("a symbolic link to a directory") << "link_to_directory"
-                                                    << "it is a symbolic link";
     QTest::newRow("a dangling symbolic link") << "dangling_link"
-                                              << "it is a symbolic link";
+                                              << "it is a symbolic link to nothing";
+    QTest::newRow("a symbolic link to a file") << "link_to_file"
+                                               << "it is a symbolic link to something that is not "
+                                                  "a directory";
 }
 
 void TestInstanceGuard::failures_other_than_busy()
@@ -122,8 +125,8 @@ void TestInstanceGuard::failures_other_than_busy()
     QFile file(dir_.filePath(QStringLiteral("a_file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QFile::link(dir_.filePath(QStringLiteral("a_directory")),
-                dir_.filePath(QStringLiteral("link_to_directory")));
+    QFile::link(dir_.filePath(QStringLiteral("a_file")),
+                dir_.filePath(QStringLiteral("link_to_file")));
     QFile::link(dir_.filePath(QStringLiteral("nowhere")),
                 dir_.filePath(QStringLiteral("dangling_link")));
 
@@ -170,6 +173,29 @@ void TestInstanceGuard::lock_moves_with_the_directory_and_leaves_no_file()
     QCOMPARE(lock_holder_pid(moved), QCoreApplication::applicationPid());
     QVERIFY(!try_instance_guard(moved));
     QVERIFY(try_instance_guard(lock_path_));
+}
+
+void TestInstanceGuard::symbolic_link_to_a_directory_locks_that_directory()
+{
+    const QString link = lock_path_ + QStringLiteral(".link");
+    QVERIFY(QFile::link(lock_path_, link));
+    std::optional<InstanceGuard> guard = try_instance_guard(link);
+    QVERIFY(guard);
+    QCOMPARE(lock_holder_pid(lock_path_), QCoreApplication::applicationPid());
+    QVERIFY(guard->holds(link));
+    QVERIFY(guard->holds(lock_path_));
+    QVERIFY(!try_instance_guard(lock_path_));
+
+    // Pointed at another directory, the link names what this guard does not
+    // hold, and that directory's lock is free.
+    const QString other = lock_path_ + QStringLiteral(".other");
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(other, link));
+    QVERIFY(!guard->holds(link));
+    QVERIFY(hold_current_data_dir(guard, link));
+    QCOMPARE(lock_holder_pid(other), QCoreApplication::applicationPid());
+    QCOMPARE(lock_holder_pid(lock_path_), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceGuard)

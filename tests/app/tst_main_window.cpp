@@ -70,6 +70,7 @@ private slots:
     void no_regular_file_is_refused_within_a_time_limit_data();
     void no_regular_file_is_refused_within_a_time_limit();
     void failed_write_keeps_position_in_memory_only();
+    void close_never_writes_what_it_would_not_read();
     void window_opens_without_a_position_of_its_own();
 
 private:
@@ -275,6 +276,38 @@ void TestMainWindow::failed_write_keeps_position_in_memory_only()
     QVERIFY(!QFileInfo::exists(dir_));
     QCOMPARE(formatted(window.settings["window_positions"]["main_window"]),
              formatted(parsed("[40, 50]")));
+}
+
+void TestMainWindow::close_never_writes_what_it_would_not_read()
+{
+    // Compact, well under the read limit; in the file form, one element per
+    // line indented 42 spaces, above it.
+    constexpr int levels = 20;
+    constexpr int elements = 400000;
+    QByteArray compact = "{\"a\": " + QByteArray(levels, '[');
+    compact.reserve(compact.size() + 2 * elements + levels + 1);
+    for (int i = 0; i < elements; ++i)
+        compact += i == 0 ? "0" : ",0";
+    compact += QByteArray(levels, ']') + '}';
+    QVERIFY(compact.size() < MAX_JSON_FILE_BYTES);
+    write_bytes(path_, compact);
+    MainWindow window(path_);
+    window.show();
+
+    CapturedMessages messages;
+    QVERIFY(close_accepted(window));
+    QCOMPARE(read_bytes(path_), compact);
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+    QCOMPARE(messages.messages().size(), 1);
+    const QString& text = messages.messages().front().text;
+    QVERIFY2(text.startsWith(QStringLiteral("the main window's position was not saved: cannot "
+                                            "write ") +
+                             path_),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("16 MiB")), qPrintable(text));
+    // What was loaded is what a close reads next time, unchanged.
+    QVERIFY(json_file_exists(path_));
+    QCOMPARE(formatted(read_json_file(path_)), formatted(parsed(compact)));
 }
 
 void TestMainWindow::window_opens_without_a_position_of_its_own()

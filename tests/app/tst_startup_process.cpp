@@ -2,8 +2,11 @@
 // processes with a temporary home: one copy at a time, five attempts three
 // seconds apart, a killed copy never blocks the next, start-up failures as
 // one line with status 2, the home directory, what stands at the data
-// directory, a polite end on SIGTERM, SIGINT and SIGHUP, and a file-size
-// limit that fails the settings write instead of the process.
+// directory, a polite end on SIGTERM, SIGINT and SIGHUP, a file-size limit
+// that fails the settings write instead of the process, a directory swapped
+// between the close's check and its write, a standard error that nobody
+// reads, messages that stay one line, and a bundle under a path that is not
+// UTF-8.
 #include "file_helpers.h"
 #include "lock_probe.h"
 
@@ -50,6 +53,7 @@ struct Launch {
     std::vector<std::pair<QString, std::optional<QString>>> variables; // set (value) or unset
     QStringList wrapper; // program and arguments put in front of Quintara
     bool file_size_zero = false;
+    bool broken_standard_error = false; // a pipe whose reading end is closed
 };
 
 Launch on_platform(const QString& platform)
@@ -83,6 +87,12 @@ private slots:
     void second_signal_ends_the_close_at_once();
     void waiting_copy_ends_at_once_on_a_signal();
     void file_size_limit_fails_the_write_not_the_process();
+    void data_directory_swapped_between_check_and_write();
+    void closed_standard_error_ends_nothing_data();
+    void closed_standard_error_ends_nothing();
+    void every_message_stays_one_line_data();
+    void every_message_stays_one_line();
+    void bundle_under_a_path_that_is_not_utf8_fails_before_the_guard();
 
 private:
     QProcess& start_copy(const Launch& launch = {});
@@ -93,6 +103,7 @@ private:
     QTemporaryDir runtime_;      // XDG_RUNTIME_DIR, so Qt has nothing to say about it
     QDir home_;
     std::vector<std::unique_ptr<QProcess>> copies_;
+    QProcess tracer_; // strace, for the tests that hold a copy up in a system call
 };
 
 void TestStartupProcess::init()
@@ -113,6 +124,8 @@ void TestStartupProcess::cleanup()
         copy->waitForFinished();
     }
     copies_.clear();
+    tracer_.kill();
+    tracer_.waitForFinished();
 }
 
 QProcess& TestStartupProcess::start_copy(const Launch& launch)
@@ -136,18 +149,29 @@ QProcess& TestStartupProcess::start_copy(const Launch& launch)
     }
     auto copy = std::make_unique<QProcess>();
     copy->setProcessEnvironment(environment);
-    if (launch.file_size_zero) {
-        copy->setChildProcessModifier([] {
-            const rlimit zero{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &zero);
-        });
+    int broken_pipe[2] = {-1, -1};
+    if (launch.broken_standard_error) {
+        if (::pipe(broken_pipe) != 0)
+            qFatal("cannot make a pipe");
+        ::close(broken_pipe[0]);
     }
+    copy->setChildProcessModifier(
+        [file_size_zero = launch.file_size_zero, error_fd = broken_pipe[1]] {
+            if (file_size_zero) {
+                const rlimit zero{0, 0};
+                ::setrlimit(RLIMIT_FSIZE, &zero);
+            }
+            if (error_fd >= 0)
+                ::dup2(error_fd, STDERR_FILENO);
+        });
     QStringList arguments = launch.wrapper;
     arguments.append(QStringLiteral(QUINTARA_EXECUTABLE));
     const QString program = arguments.takeFirst();
     copy->start(program, arguments);
     if (!copy->waitForStarted())
         qFatal("cannot start %s", qPrintable(program));
+    if (broken_pipe[1] >= 0)
+        ::close(broken_pipe[1]);
     copies_.push_back(std::move(copy));
     return *copies_.back();
 }
@@ -329,39 +353,54 @@ void TestStartupProcess::home_directory()
 void TestStartupProcess::what_stands_at_the_data_directory_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("starts");
-    QTest::addColumn<QString>("message_part");
+    QTest::addColumn<QStringList>("message_parts"); // empty: the copy starts
 
     QTest::newRow("dangling symbolic link at an old lock file")
-        << "instance.lock -> target" << true << "";
-    QTest::newRow("dangling symbolic link at the data directory")
-        << "data directory -> target" << false << "File exists";
+        << "instance.lock -> nowhere" << QStringList();
     QTest::newRow("symbolic link to a directory at the data directory")
-        << "data directory -> directory" << false << "it is a symbolic link";
+        << "data directory -> directory" << QStringList();
+    QTest::newRow("dangling symbolic link at the data directory")
+        << "data directory -> nowhere"
+        << QStringList({"File exists", "it is a symbolic link to nothing"});
+    QTest::newRow("symbolic link to a file at the data directory")
+        << "data directory -> file"
+        << QStringList({"it is a symbolic link to something that is not a directory"});
 }
 
 void TestStartupProcess::what_stands_at_the_data_directory()
 {
     QFETCH(QString, what);
-    QFETCH(bool, starts);
-    QFETCH(QString, message_part);
+    QFETCH(QStringList, message_parts);
 
     QVERIFY(QDir().mkpath(home_.path() + "/data"));
     const QString target = home_.path() + "/target";
     if (what.startsWith(u"instance.lock")) {
         QVERIFY(QDir().mkpath(app_support_dir()));
         QVERIFY(QFile::link(target, app_support_dir() + "/instance.lock"));
-    } else if (what.endsWith(u"target")) {
-        QVERIFY(QFile::link(target, app_support_dir()));
     } else {
-        QVERIFY(QDir().mkpath(target));
+        if (what.endsWith(u"directory"))
+            QVERIFY(QDir().mkpath(target));
+        else if (what.endsWith(u"file"))
+            write_bytes(target, "");
         QVERIFY(QFile::link(target, app_support_dir()));
     }
 
     QProcess& copy = start_copy();
-    if (starts) {
-        QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), copy.processId(), 10000);
-        QVERIFY(!QFileInfo::exists(target));
+    if (message_parts.isEmpty()) {
+        // The lock is on the directory that the path names, through a link.
+        const QString locked = what.endsWith(u"directory") ? target : app_support_dir();
+        QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(locked), copy.processId(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
+        QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+        QVERIFY(copy.waitForFinished(10000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+        QCOMPARE(copy.readAllStandardError(), QByteArray());
+        QVERIFY(read_bytes(locked + "/setting.json").contains("\"main_window\""));
+        if (what.endsWith(u"directory"))
+            QVERIFY(QFileInfo(app_support_dir()).isSymLink());
+        else
+            QVERIFY(!QFileInfo::exists(target));
         return;
     }
     QVERIFY(copy.waitForFinished(10000));
@@ -370,32 +409,39 @@ void TestStartupProcess::what_stands_at_the_data_directory()
     const QString message = QString::fromUtf8(copy.readAllStandardError());
     QCOMPARE(message.count(u'\n'), 1);
     QVERIFY2(message.contains(app_support_dir()), qPrintable(message));
-    QVERIFY2(message.contains(message_part), qPrintable(message));
+    for (const QString& part : message_parts)
+        QVERIFY2(message.contains(part), qPrintable(message));
     // Nothing was created through the link.
-    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(target) || QFileInfo(target).isFile());
 }
 
 void TestStartupProcess::data_directory_replaced_while_a_copy_runs_data()
 {
-    QTest::addColumn<bool>("deleted");         // else renamed away
-    QTest::addColumn<QString>("then");         // what stands at the path afterwards
-    QTest::addColumn<QString>("message_part"); // empty: the first copy saves
+    QTest::addColumn<bool>("deleted");              // else renamed away
+    QTest::addColumn<QString>("then");              // what stands at the path afterwards
+    QTest::addColumn<QStringList>("message_parts"); // empty: the first copy saves
 
-    QTest::newRow("renamed away, another copy started") << false << "another copy"
-                                                        << "another copy holds the one there now";
-    QTest::newRow("deleted, another copy started") << true << "another copy"
-                                                   << "another copy holds the one there now";
-    QTest::newRow("renamed away, an empty directory made") << false << "empty directory"
-                                                           << "";
-    QTest::newRow("deleted, nothing made") << true << "nothing"
-                                           << "No such file or directory";
+    QTest::newRow("renamed away, another copy started")
+        << false << "another copy"
+        << QStringList{"was moved away while Quintara ran, and another copy holds the one there "
+                       "now"};
+    QTest::newRow("deleted, another copy started")
+        << true << "another copy"
+        << QStringList{"was deleted while Quintara ran, and another copy holds the one there now"};
+    QTest::newRow("renamed away, an empty directory made")
+        << false << "empty directory" << QStringList();
+    QTest::newRow("deleted, nothing made")
+        << true << "nothing"
+        << QStringList{"was deleted while Quintara ran, and nothing that can be locked is there "
+                       "now: cannot open the application-data directory",
+                       "No such file or directory"};
 }
 
 void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
 {
     QFETCH(bool, deleted);
     QFETCH(QString, then);
-    QFETCH(QString, message_part);
+    QFETCH(QStringList, message_parts);
 
     QProcess& first = start_copy();
     QTRY_COMPARE_WITH_TIMEOUT(lock_holder_pid(app_support_dir()), first.processId(), 10000);
@@ -426,14 +472,16 @@ void TestStartupProcess::data_directory_replaced_while_a_copy_runs()
     QCOMPARE(first.exitCode(), 0);
     const QString message = QString::fromUtf8(first.readAllStandardError());
     QVERIFY(!QFileInfo::exists(moved + "/setting.json"));
-    if (message_part.isEmpty()) {
+    if (message_parts.isEmpty()) {
         QCOMPARE(message, QString());
         QVERIFY(read_bytes(settings_path()).contains("\"main_window\""));
     } else {
         QCOMPARE(message.count(u'\n'), 1);
         QVERIFY2(message.contains(QStringLiteral("position was not saved")), qPrintable(message));
         QVERIFY2(message.contains(app_support_dir()), qPrintable(message));
-        QVERIFY2(message.contains(message_part), qPrintable(message));
+        for (const QString& part : message_parts)
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("replaced")), qPrintable(message));
         QVERIFY(!QFileInfo::exists(settings_path()));
     }
 
@@ -521,6 +569,186 @@ void TestStartupProcess::file_size_limit_fails_the_write_not_the_process()
     QVERIFY2(message.contains(settings_path()), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
     QCOMPARE(read_bytes(settings_path()), old_content);
+}
+
+// The close checks that this copy still holds the directory at the path and
+// then writes; here the directory is swapped between the two. strace holds
+// the first copy up after each system call that names the data directory,
+// by path or by descriptor, so that the swap lands after the close's check
+// (its stat of the path) and before its write. The write must go into the
+// directory that this copy checked and holds, never into the one that
+// another copy holds at the path by then.
+void TestStartupProcess::data_directory_swapped_between_check_and_write()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    Launch first_launch;
+    // LeakSanitizer, in a sanitizer build, cannot run in a traced process.
+    first_launch.variables.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                                        qEnvironmentVariable("ASAN_OPTIONS") +
+                                            QStringLiteral(":detect_leaks=0"));
+    Launch second_launch;
+    second_launch.xdg_data_home = home_.path() + "/other";
+    const QString second_dir = home_.path() + "/other/org.quintara.Quintara";
+    QProcess& first = start_copy(first_launch);
+    QProcess& second = start_copy(second_launch);
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(first.processId()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(second.processId()), 10000);
+    QCOMPARE(lock_holder_pid(app_support_dir()), first.processId());
+    QCOMPARE(lock_holder_pid(second_dir), second.processId());
+
+    const QString log_path = home_.path() + "/trace.log";
+    tracer_.start(strace, {QStringLiteral("-p"), QString::number(first.processId()),
+                           QStringLiteral("-o"), log_path, QStringLiteral("-P"), app_support_dir(),
+                           QStringLiteral("-e"), QStringLiteral("inject=all:delay_exit=2000000")});
+    QVERIFY(tracer_.waitForStarted());
+    QByteArray tracer_errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (tracer_errors += tracer_.readAllStandardError()).contains("attached") ||
+            tracer_.state() != QProcess::Running,
+        10000);
+    if (!tracer_errors.contains("attached"))
+        QSKIP(qPrintable("strace cannot attach here: " + QString::fromLocal8Bit(tracer_errors)));
+
+    QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+    const QByteArray checked = "(AT_FDCWD, \"" + QFile::encodeName(app_support_dir()) + "\", ";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log_path) && read_bytes(log_path).contains(checked),
+                             20000);
+    const QString moved = app_support_dir() + ".moved";
+    QVERIFY(QDir().rename(app_support_dir(), moved));
+    QVERIFY(QDir().rename(second_dir, app_support_dir()));
+    QCOMPARE(lock_holder_pid(app_support_dir()), second.processId());
+    QCOMPARE(lock_holder_pid(moved), first.processId());
+
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(first.readAllStandardError(), QByteArray());
+    QVERIFY2(!QFileInfo::exists(settings_path()), "written into the directory another copy holds");
+    QVERIFY(read_bytes(moved + "/setting.json").contains("\"main_window\""));
+    QCOMPARE(lock_holder_pid(app_support_dir()), second.processId());
+}
+
+void TestStartupProcess::closed_standard_error_ends_nothing_data()
+{
+    QTest::addColumn<bool>("close_warns"); // else Qt warns at start, without XDG_RUNTIME_DIR
+
+    QTest::newRow("the close warns") << true;
+    QTest::newRow("Qt warns at start") << false;
+}
+
+// With standard error a pipe that nobody reads, every diagnostic fails to be
+// written; the process goes on all the same, and ends with status 0.
+void TestStartupProcess::closed_standard_error_ends_nothing()
+{
+    QFETCH(bool, close_warns);
+    const QByteArray unreadable = "{,}";
+    Launch launch;
+    launch.broken_standard_error = true;
+    if (close_warns) {
+        QVERIFY(QDir().mkpath(app_support_dir()));
+        write_bytes(settings_path(), unreadable);
+    } else {
+        launch.variables.emplace_back(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
+    }
+    QProcess& copy = start_copy(launch);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches_termination_signals(copy.processId()) || copy.state() != QProcess::Running, 10000);
+    QCOMPARE(copy.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    if (close_warns)
+        QCOMPARE(read_bytes(settings_path()), unreadable);
+    else
+        QVERIFY(read_bytes(settings_path()).contains("\"main_window\""));
+}
+
+void TestStartupProcess::every_message_stays_one_line_data()
+{
+    QTest::addColumn<bool>("qt_message"); // Qt's own, else the close's
+
+    QTest::newRow("Qt's warning about a runtime directory") << true;
+    QTest::newRow("the close's warning") << false;
+}
+
+// A newline and an escape character in a path that a message repeats come
+// out escaped: each message is one line, and no raw control character
+// reaches the terminal, in Qt's own messages as in Quintara's.
+void TestStartupProcess::every_message_stays_one_line()
+{
+    QFETCH(bool, qt_message);
+    const QString odd_name = QStringLiteral("odd\n\x1b[31mname");
+    const QString printed = QStringLiteral("odd\\n\\u001b[31mname");
+    const QString odd_dir = home_.filePath(odd_name);
+    QVERIFY(QDir().mkpath(odd_dir));
+    Launch launch;
+    if (qt_message) {
+        // Qt names a runtime directory that others may read in its warning.
+        QVERIFY(QFile::setPermissions(odd_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::ExeOther));
+        launch.variables.emplace_back(QStringLiteral("XDG_RUNTIME_DIR"), odd_dir);
+    } else {
+        launch.xdg_data_home = odd_dir;
+        QVERIFY(QDir().mkpath(odd_dir + "/org.quintara.Quintara"));
+        write_bytes(odd_dir + "/org.quintara.Quintara/setting.json", "{,}");
+    }
+    QProcess& copy = start_copy(launch);
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
+    QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    const QByteArray errors = copy.readAllStandardError();
+    QVERIFY2(errors.endsWith('\n'), errors);
+    for (const char c : errors)
+        QVERIFY2(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f), errors);
+    const QString text = QString::fromUtf8(errors);
+    QVERIFY2(text.contains(home_.filePath(printed)), errors);
+    if (!qt_message) {
+        QCOMPARE(text.count(u'\n'), 1);
+        QVERIFY2(text.startsWith(QStringLiteral("quintara: the main window's position was not "
+                                                "saved: ")),
+                 errors);
+    }
+}
+
+// The bundle is found through the executable's path; under a directory whose
+// name is not UTF-8 that path cannot be kept exactly, and start-up ends
+// before the guard, as with such a home directory.
+void TestStartupProcess::bundle_under_a_path_that_is_not_utf8_fails_before_the_guard()
+{
+    const QString bundle = QDir::cleanPath(QStringLiteral(QUINTARA_EXECUTABLE "/../../.."));
+    QVERIFY2(bundle.endsWith(QStringLiteral(".app")), qPrintable(bundle));
+    const QString copies = home_.path() + ".bundles";
+    QVERIFY(QDir().mkpath(copies));
+    // sh -c 'copy the bundle under copies/b<0xFF>; exec its executable'
+    Launch launch;
+    launch.wrapper = QStringList{
+        QStringLiteral("/bin/sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("d=\"$1/b$(printf '\\377')\"; mkdir \"$d\" && cp -R \"$2\" \"$d/\" && "
+                       "exec \"$d/%1/Contents/MacOS/Quintara\"")
+            .arg(QFileInfo(bundle).fileName()),
+        QStringLiteral("sh"),
+        copies,
+        bundle};
+    QProcess& copy = start_copy(launch);
+    QVERIFY(copy.waitForFinished(30000));
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 2);
+    QCOMPARE(message.count(u'\n'), 1);
+    QVERIFY2(message.startsWith(QStringLiteral("quintara: the path of Quintara's bundle is not "
+                                               "valid UTF-8")),
+             qPrintable(message));
+    QVERIFY2(message.contains(copies), qPrintable(message));
+    // Nothing was made anywhere under the temporary home.
+    QCOMPARE(QDir(home_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestStartupProcess)

@@ -1,7 +1,8 @@
 // The process's signals in this process: SIGTERM, SIGINT and SIGHUP arrive
 // through the event loop once each object's life, an ignored signal stays
 // ignored, dispositions come back afterwards; SIGXFSZ makes a write fail
-// with EFBIG, and programs started from here still get the default.
+// with EFBIG and SIGPIPE one with EPIPE, and programs started from here still
+// get the default for both.
 #include "platform/process_signals.h"
 
 #include <QFile>
@@ -29,7 +30,9 @@ private slots:
     void pipe_ends_are_close_on_exec_and_non_blocking();
     void dispositions_come_back_afterwards();
     void file_size_limit_fails_the_write();
-    void started_programs_keep_the_default_file_size_signal();
+    void write_to_a_pipe_nobody_reads_fails();
+    void started_programs_keep_the_default_write_signals_data();
+    void started_programs_keep_the_default_write_signals();
 };
 
 namespace {
@@ -138,7 +141,7 @@ void TestTerminationSignals::file_size_limit_fails_the_write()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    survive_file_size_limit();
+    survive_failed_writes();
 
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -167,20 +170,46 @@ void TestTerminationSignals::file_size_limit_fails_the_write()
     QCOMPARE(error, EFBIG);
 }
 
-void TestTerminationSignals::started_programs_keep_the_default_file_size_signal()
+void TestTerminationSignals::write_to_a_pipe_nobody_reads_fails()
 {
+    survive_failed_writes();
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    ::close(ends[0]);
+    const ssize_t result = ::write(ends[1], "x", 1);
+    const int error = errno;
+    ::close(ends[1]);
+    QCOMPARE(result, ssize_t(-1));
+    QCOMPARE(error, EPIPE);
+}
+
+void TestTerminationSignals::started_programs_keep_the_default_write_signals_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("signal_number");
+
+    QTest::newRow("SIGXFSZ") << "(ulimit -f 0; echo x > file); echo $?" << int(SIGXFSZ);
+    // The reader is gone before the writer writes, which only then ends.
+    QTest::newRow("SIGPIPE") << "((sleep 0.2; echo x); echo $? > status) | true; cat status"
+                             << int(SIGPIPE);
+}
+
+void TestTerminationSignals::started_programs_keep_the_default_write_signals()
+{
+    QFETCH(QString, command);
+    QFETCH(int, signal_number);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    survive_file_size_limit();
+    survive_failed_writes();
 
-    // A shell that writes past its limit dies of SIGXFSZ (status 128 + 25
-    // as the outer shell reports it) only if the signal was not ignored here.
+    // A shell that writes past its limit, or into a pipe nobody reads, dies of
+    // the signal (status 128 + its number as the outer shell reports it) only
+    // if the signal was not ignored here.
     QProcess shell;
     shell.setWorkingDirectory(dir.path());
-    shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("(ulimit -f 0; echo x > file); echo $?")});
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     QVERIFY(shell.waitForFinished(10000));
-    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray::number(128 + SIGXFSZ));
+    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray::number(128 + signal_number));
 }
 
 QTEST_GUILESS_MAIN(TestTerminationSignals)

@@ -1,7 +1,8 @@
 // Tests of the settings file operations on real files: the defaults in their
 // exact bytes, loading over the defaults, byte-identical re-saves, input that
-// must fail without touching the file, the size limit, symbolic links,
-// leftover temporary files of interrupted saves, and setting one nested entry.
+// must fail without touching the file, the size limit when reading and when
+// writing, symbolic links, the leftovers of interrupted saves (and the
+// neighbours that are not), and setting one nested entry.
 #include "file_helpers.h"
 #include "json_helpers.h"
 #include "scoped_environment.h"
@@ -70,8 +71,10 @@ private slots:
     void size_limit_data();
     void size_limit();
     void symbolic_link_to_a_file_is_read_and_written_through();
-    void save_removes_leftover_temporary_files_data();
-    void save_removes_leftover_temporary_files();
+    void save_removes_only_its_own_leftovers_data();
+    void save_removes_only_its_own_leftovers();
+    void save_refuses_a_text_it_would_not_read_data();
+    void save_refuses_a_text_it_would_not_read();
     void save_rejects_what_it_cannot_write_data();
     void save_rejects_what_it_cannot_write();
 
@@ -370,6 +373,10 @@ void TestSettingsFile::symbolic_link_to_a_file_is_read_and_written_through()
     const QString target = target_dir + QStringLiteral("/mine.json");
     write_bytes(target, R"({"use_single_language": false})");
     QVERIFY(QFile::link(target, path_));
+    // The clean-up after the save runs beside the target, and takes only
+    // what an interrupted save of the target left.
+    write_bytes(target_dir + QStringLiteral("/mine.json.backup"), "copy");
+    write_bytes(target_dir + QStringLiteral("/.mine.json.quintara-save-Ab12Cd34"), "{");
 
     Settings settings = load_settings(path_);
     QCOMPARE(formatted(settings), defaults_with(R"({"use_single_language": false})"));
@@ -378,66 +385,121 @@ void TestSettingsFile::symbolic_link_to_a_file_is_read_and_written_through()
 
     QCOMPARE(QFileInfo(path_).symLinkTarget(), target);
     QCOMPARE(read_bytes(target), formatted(settings));
-    QCOMPARE(entries_of(target_dir), QStringList({"mine.json"}));
+    QCOMPARE(entries_of(target_dir), QStringList({"mine.json", "mine.json.backup"}));
+    QCOMPARE(read_bytes(target_dir + QStringLiteral("/mine.json.backup")), "copy");
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
-void TestSettingsFile::save_removes_leftover_temporary_files_data()
+void TestSettingsFile::save_removes_only_its_own_leftovers_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind"); // file, directory, link or subdirectory file
+    QTest::addColumn<QString>("operation"); // save_settings or save_setting_item
+    QTest::addColumn<QString>("name");      // "@" stands for the written file's name
+    QTest::addColumn<QString>("kind");      // file, directory, link or subdirectory file
     QTest::addColumn<bool>("removed");
 
-    const auto row = [](const char* name, const char* kind, bool removed) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, name)))
-            << QString::fromUtf8(name) << QString::fromLatin1(kind) << removed;
+    const auto rows = [](const char* operation) {
+        const auto row = [operation](const char* name, const char* kind, bool removed) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2 %3").arg(operation, kind, name)))
+                << QString::fromLatin1(operation) << QString::fromUtf8(name)
+                << QString::fromLatin1(kind) << removed;
+        };
+        // What a user may name a copy, and other programs' temporary names:
+        // six letters after the name, as an older writer of this file
+        // named its own temporary files too.
+        row("@.backup", "file", false);
+        row("@.BACKUP", "file", false);
+        row("@.before", "file", false);
+        row("@.orig", "file", false);
+        row("@.qZxWvT", "file", false);
+        row("@.AbCdEf", "file", false);
+        row("@~", "file", false);
+        // What this program's own leftover looks like, and near misses.
+        row(".@.quintara-save-Ab12Cd34", "file", true);
+        row(".@.quintara-save-zzzzzzzz", "file", true);
+        row(".@.quintara-save-Ab12Cd3", "file", false);           // seven characters
+        row(".@.quintara-save-Ab12Cd345", "file", false);         // nine characters
+        row(".@.quintara-save-Ab12_d34", "file", false);          // punctuation
+        row("@.quintara-save-Ab12Cd34", "file", false);           // not hidden
+        row(".other.json.quintara-save-Ab12Cd34", "file", false); // another file's
+        row(".@.quintara-save-Ab12Cd34", "directory", false);
+        row(".@.quintara-save-Ab12Cd34", "link", false); // the link stays, and so does its target
+        row(".@.quintara-save-Ab12Cd34", "subdirectory file", false);
     };
-    row("setting.json.AbCdEf", "file", true);
-    row("setting.json.qwerty", "file", true);
-    row("setting.json.ZZZZZZ", "file", true);
-    row("setting.json.AbCdE", "file", false);   // five letters
-    row("setting.json.AbCdEfG", "file", false); // seven letters
-    row("setting.json.AbC1Ef", "file", false);  // a digit
-    row("setting.json.AbC_Ef", "file", false);  // punctuation
-    row("setting.json.AbCdEé", "file", false);  // a letter beyond ASCII
-    row("setting.jsonxAbCdEf", "file", false);  // no dot
-    row("setting.json-AbCdEf", "file", false);  // another separator
-    row("Setting.json.AbCdEf", "file", false);  // another file's name
-    row("other.json.AbCdEf", "file", false);    // another file's name
-    row(".setting.json.AbCdEf", "file", false); // hidden, another name
-    row("setting.json.AbCdEf", "directory", false);
-    row("setting.json.AbCdEf", "link", false); // the link stays, and so does its target
-    row("setting.json.AbCdEf", "subdirectory file", false);
+    rows("save_settings");
+    rows("save_setting_item");
 }
 
-void TestSettingsFile::save_removes_leftover_temporary_files()
+void TestSettingsFile::save_removes_only_its_own_leftovers()
 {
+    QFETCH(QString, operation);
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(bool, removed);
-    const QByteArray leftover("{\"interrupted\": ");
-    const QString link_target = root_->filePath(QStringLiteral("target.json.AbCdEf"));
+    const bool item = operation == u"save_setting_item";
+    const QString file_name = item ? QStringLiteral("config.json") : QStringLiteral("setting.json");
+    const QString written = dir_ + u'/' + file_name;
+    name.replace(u'@', file_name);
+    const QByteArray neighbour("{\"mine\": true}");
+    const QString link_target = root_->filePath(QStringLiteral("target"));
     QString checked = dir_ + u'/' + name;
     if (kind == u"file") {
-        write_bytes(checked, leftover);
+        write_bytes(checked, neighbour);
     } else if (kind == u"directory") {
         QVERIFY(QDir().mkpath(checked));
     } else if (kind == u"link") {
-        write_bytes(link_target, leftover);
+        write_bytes(link_target, neighbour);
         QVERIFY(QFile::link(link_target, checked));
     } else {
         QVERIFY(QDir().mkpath(dir_ + QStringLiteral("/sub")));
         checked = dir_ + QStringLiteral("/sub/") + name;
-        write_bytes(checked, leftover);
+        write_bytes(checked, neighbour);
     }
 
-    save_settings(path_, get_default_settings());
-    QCOMPARE(read_bytes(path_), fixture("defaults.json"));
+    if (item) {
+        save_setting_item(written, {"k"}, 1);
+        QCOMPARE(read_bytes(written), QByteArray("{\n  \"k\": 1\n}"));
+    } else {
+        save_settings(written, get_default_settings());
+        QCOMPARE(read_bytes(written), fixture("defaults.json"));
+    }
     QCOMPARE(QFileInfo(checked).exists() || QFileInfo(checked).isSymLink(), !removed);
     if (kind == u"link")
-        QCOMPARE(read_bytes(link_target), leftover);
+        QCOMPARE(read_bytes(link_target), neighbour);
     if (!removed && kind != u"directory")
-        QCOMPARE(read_bytes(checked), leftover);
+        QCOMPARE(read_bytes(checked), neighbour);
+}
+
+void TestSettingsFile::save_refuses_a_text_it_would_not_read_data()
+{
+    QTest::addColumn<qint64>("size"); // of the new text
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("exactly the limit is written") << qint64(MAX_JSON_FILE_BYTES) << true;
+    QTest::newRow("one byte more is refused") << qint64(MAX_JSON_FILE_BYTES + 1) << false;
+}
+
+void TestSettingsFile::save_refuses_a_text_it_would_not_read()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, written);
+    const QByteArray old_file = fixture("file_form.json");
+    write_bytes(path_, old_file);
+    Settings settings = parsed(old_file);
+    settings["padding"] = "";
+    settings["padding"] = std::string(std::size_t(size - formatted(settings).size()), 'x');
+    QCOMPARE(qint64(formatted(settings).size()), size);
+
+    const QString message = settings_error_of([&] { save_settings(path_, settings); });
+    if (written) {
+        QCOMPARE(message, QString());
+        QCOMPARE(QFileInfo(path_).size(), size);
+        QCOMPARE(formatted(load_settings(path_)), formatted(settings));
+    } else {
+        VERIFY_SETTINGS_ERROR(message, QStringList({"cannot write", path_, "16 MiB",
+                                                    QString::number(size) + " bytes"}));
+        QCOMPARE(read_bytes(path_), old_file);
+    }
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
 void TestSettingsFile::save_rejects_what_it_cannot_write_data()

@@ -2,7 +2,9 @@
 // process), into a missing directory and where a regular file stands in for
 // the directory. Each must leave the previous file byte-identical, leave no
 // temporary file behind and reach the caller as a failure. And of a write
-// that succeeds: the order in which it reaches the disk.
+// that succeeds: the order in which it reaches the disk, each step relative
+// to the directory; and of one killed before its rename, whose leftover the
+// next save removes.
 #include "file_helpers.h"
 #include "json_helpers.h"
 #include "settings/settings_file.h"
@@ -57,8 +59,12 @@ private slots:
     void missing_directory_fails_and_creates_nothing();
     void regular_file_in_place_of_directory_fails_and_stays();
     void write_is_synced_then_renamed_then_its_directory_synced();
+    void leftover_of_a_killed_save_goes_at_the_next_save();
 
 private:
+    HelperResult run_traced(const QStringList& strace_arguments,
+                            const QStringList& helper_arguments);
+
     std::unique_ptr<QTemporaryDir> root_;
     QString dir_;  // the application-data directory of each test
     QString path_; // setting.json in it
@@ -170,16 +176,15 @@ void TestSettingsWriteFaults::regular_file_in_place_of_directory_fails_and_stays
     QCOMPARE(entries_of(QFileInfo(dir_).absolutePath()), QStringList({"org.quintara.Quintara"}));
 }
 
-// Traced with strace in a process of its own: the temporary file is synced
-// before the rename, and the directory is opened and synced after it, so that
-// both the text and its new name survive a power cut.
-void TestSettingsWriteFaults::write_is_synced_then_renamed_then_its_directory_synced()
+// Runs the write helper under strace with `strace_arguments` in front of it;
+// skips the test where strace is missing or may not trace (a container
+// without ptrace), which shows as a failure before the helper ran.
+HelperResult TestSettingsWriteFaults::run_traced(const QStringList& strace_arguments,
+                                                 const QStringList& helper_arguments)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
-        QSKIP("strace is not installed");
-    write_bytes(path_, fixture("defaults.json"));
-    const QString log_path = root_->filePath(QStringLiteral("trace.log"));
+        return {-2, QStringLiteral("strace is not installed")};
     QProcess traced;
     // LeakSanitizer, in a sanitizer build, cannot run under ptrace.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -187,48 +192,109 @@ void TestSettingsWriteFaults::write_is_synced_then_renamed_then_its_directory_sy
                        environment.value(QStringLiteral("ASAN_OPTIONS")) +
                            QStringLiteral(":detect_leaks=0"));
     traced.setProcessEnvironment(environment);
-    traced.start(strace,
-                 {QStringLiteral("-f"), QStringLiteral("-o"), log_path, QStringLiteral("-e"),
-                  QStringLiteral("trace=openat,fsync,fdatasync,rename"),
-                  QStringLiteral(SETTINGS_WRITE_HELPER), QStringLiteral("1000000000"),
-                  QStringLiteral("settings"), path_, QStringLiteral(R"({"k": 1})")});
-    QVERIFY(traced.waitForFinished(30000));
-    // Where tracing is not permitted (a container without ptrace), strace
-    // fails before the helper has run.
-    if (traced.exitCode() != 0 && read_bytes(path_) == fixture("defaults.json"))
-        QSKIP(qPrintable("strace cannot trace here: " + traced.readAllStandardError()));
-    QCOMPARE(traced.exitCode(), 0);
+    traced.start(strace, strace_arguments +
+                             QStringList{QStringLiteral(SETTINGS_WRITE_HELPER),
+                                         QStringLiteral("1000000000")} +
+                             helper_arguments);
+    if (!traced.waitForFinished(30000))
+        return {-1, QStringLiteral("strace did not end")};
+    const QString errors = QString::fromLocal8Bit(traced.readAllStandardError());
+    if (errors.startsWith(QStringLiteral("strace: ")) &&
+        (errors.contains(QStringLiteral("ptrace")) ||
+         errors.contains(QStringLiteral("Operation not permitted"))))
+        return {-2, QStringLiteral("strace cannot trace here: ") + errors};
+    return {traced.exitStatus() == QProcess::NormalExit ? traced.exitCode() : -1, errors};
+}
+
+// Traced with strace in a process of its own: the directory is opened
+// first, and every later step names it by that descriptor; the new file is
+// synced before the rename, and the directory synced after it, so that both
+// the text and its new name survive a power cut.
+void TestSettingsWriteFaults::write_is_synced_then_renamed_then_its_directory_synced()
+{
+    write_bytes(path_, fixture("defaults.json"));
+    const QString log_path = root_->filePath(QStringLiteral("trace.log"));
+    const HelperResult result =
+        run_traced({QStringLiteral("-o"), log_path, QStringLiteral("-e"),
+                    QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat,renameat2")},
+                   {QStringLiteral("settings"), path_, QStringLiteral(R"({"k": 1})")});
+    if (result.exit_code == -2)
+        QSKIP(qPrintable(result.error_output));
+    QCOMPARE(result.exit_code, 0);
     QCOMPARE(read_bytes(path_), QByteArray("{\n  \"k\": 1\n}"));
 
     const QStringList lines = QString::fromUtf8(read_bytes(log_path)).split(u'\n');
-    const QRegularExpression rename_line(
-        QStringLiteral("rename\\(\"%1\\.[A-Za-z]{6}\", \"%1\"\\)\\s+= 0")
-            .arg(QRegularExpression::escape(path_)));
-    const QRegularExpression sync_line(QStringLiteral("f(data)?sync\\((\\d+)\\)\\s+= 0"));
     const QRegularExpression directory_open(
-        QStringLiteral("openat\\(AT_FDCWD, \"%1\", [^)]*O_DIRECTORY[^)]*\\)\\s+= (\\d+)")
+        QStringLiteral("openat\\(AT_FDCWD, \"%1/?\", [^)]*O_DIRECTORY[^)]*\\)\\s+= (\\d+)")
             .arg(QRegularExpression::escape(dir_)));
-    qsizetype renamed = -1;
-    for (qsizetype i = 0; i < lines.size() && renamed < 0; ++i)
-        if (rename_line.match(lines[i]).hasMatch())
-            renamed = i;
-    QVERIFY2(renamed >= 0, qPrintable(lines.join(u'\n')));
-    bool synced_before = false;
-    for (qsizetype i = 0; i < renamed; ++i)
-        synced_before = synced_before || sync_line.match(lines[i]).hasMatch();
-    QVERIFY2(synced_before, "no fsync before the rename");
+    const QRegularExpression rename_line(QStringLiteral(
+        "renameat2?\\((\\d+), \"(\\.setting\\.json\\.quintara-save-[A-Za-z0-9]{8})\", "
+        "(\\d+), \"setting\\.json\"(, 0)?\\)\\s+= 0"));
+    const QRegularExpression sync_line(QStringLiteral("f(data)?sync\\((\\d+)\\)\\s+= 0"));
     QString directory_fd;
-    bool directory_synced = false;
-    for (qsizetype i = renamed + 1; i < lines.size() && !directory_synced; ++i) {
+    qsizetype renamed = -1;
+    for (qsizetype i = 0; i < lines.size() && renamed < 0; ++i) {
         if (const auto open = directory_open.match(lines[i]);
             open.hasMatch() && directory_fd.isEmpty())
             directory_fd = open.captured(1);
-        else if (const auto sync = sync_line.match(lines[i]);
-                 sync.hasMatch() && !directory_fd.isEmpty())
-            directory_synced = sync.captured(2) == directory_fd;
+        else if (const auto rename = rename_line.match(lines[i]); rename.hasMatch()) {
+            renamed = i;
+            QCOMPARE(rename.captured(1), directory_fd);
+            QCOMPARE(rename.captured(3), directory_fd);
+        }
+    }
+    QVERIFY2(!directory_fd.isEmpty(), qPrintable(lines.join(u'\n')));
+    QVERIFY2(renamed >= 0, qPrintable(lines.join(u'\n')));
+    // No step names the file or the directory by path after the directory is open.
+    for (const QString& line : lines)
+        QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("(^|\\s)rename\\("))) &&
+                     !line.contains(QStringLiteral("openat(AT_FDCWD, \"") + path_),
+                 qPrintable(line));
+    bool file_synced_before = false;
+    for (qsizetype i = 0; i < renamed; ++i) {
+        const auto sync = sync_line.match(lines[i]);
+        file_synced_before =
+            file_synced_before || (sync.hasMatch() && sync.captured(2) != directory_fd);
+    }
+    QVERIFY2(file_synced_before, "no fsync of the new file before the rename");
+    bool directory_synced = false;
+    for (qsizetype i = renamed + 1; i < lines.size() && !directory_synced; ++i) {
+        const auto sync = sync_line.match(lines[i]);
+        directory_synced = sync.hasMatch() && sync.captured(2) == directory_fd;
     }
     QVERIFY2(directory_synced, qPrintable("no fsync of the directory after the rename:\n" +
                                           lines.mid(renamed).join(u'\n')));
+}
+
+// A save killed just before its rename (strace kills the helper there) leaves
+// its new file behind under the program's own name, and the old file whole;
+// the next save removes that leftover and nothing beside it.
+void TestSettingsWriteFaults::leftover_of_a_killed_save_goes_at_the_next_save()
+{
+    const QByteArray old_file = fixture("defaults.json");
+    write_bytes(path_, old_file);
+    write_bytes(dir_ + QStringLiteral("/setting.json.backup"), old_file);
+    const HelperResult result =
+        run_traced({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                    QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                    QStringLiteral("inject=rename,renameat,renameat2:signal=SIGKILL")},
+                   {QStringLiteral("settings"), path_, QStringLiteral(R"({"k": 1})")});
+    if (result.exit_code == -2)
+        QSKIP(qPrintable(result.error_output));
+    QCOMPARE(read_bytes(path_), old_file);
+    const QStringList after_kill = entries_of(dir_);
+    QCOMPARE(after_kill.size(), 3);
+    const QString leftover = after_kill.first();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\.setting\\.json\\.quintara-save-[A-Za-z0-9]{8}$"))
+            .match(leftover)
+            .hasMatch(),
+        qPrintable(after_kill.join(u' ')));
+    QCOMPARE(read_bytes(dir_ + u'/' + leftover), QByteArray("{\n  \"k\": 1\n}"));
+
+    save_settings(path_, get_default_settings());
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json", "setting.json.backup"}));
+    QCOMPARE(read_bytes(dir_ + QStringLiteral("/setting.json.backup")), old_file);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsWriteFaults)

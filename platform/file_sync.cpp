@@ -1,13 +1,22 @@
 // Syncing files and directories to the storage device.
-#include "settings/file_sync.h"
+#include "platform/file_sync.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace quintara {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
 
 FileDescriptor::~FileDescriptor()
 {
@@ -29,13 +38,9 @@ int sync_to_storage(int fd)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-int sync_directory(const QString& dir)
+int sync_directory(int dir_fd)
 {
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
-        return errno;
-    const int error = sync_to_storage(fd.get());
+    const int error = sync_to_storage(dir_fd);
     return error == EINVAL ? 0 : error;
 }
 

@@ -1,9 +1,9 @@
 // Getting a file's data and a directory's entries onto the storage device,
-// and the small POSIX pieces the settings files are read and written with.
+// and the small POSIX pieces files are read and written with.
 #pragma once
 
-#include <QString>
 #include <string>
+#include <utility>
 
 namespace quintara {
 
@@ -14,12 +14,19 @@ public:
         : fd_(fd)
     {
     }
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor();
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Gives up ownership: the descriptor is the caller's to close.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -35,10 +42,10 @@ std::string errno_text(int error);
 // or the error number.
 int sync_to_storage(int fd);
 
-// sync_to_storage() for the directory `dir`, so that a rename or a new entry
-// in it survives a power cut. A file system that cannot sync a directory
-// (EINVAL) counts as done: its entries are as durable as it can make them.
-// Returns 0 or the error number.
-int sync_directory(const QString& dir);
+// sync_to_storage() for the open directory `dir_fd`, so that a rename or a
+// new entry in it survives a power cut. A file system that cannot sync a
+// directory (EINVAL) counts as done: its entries are as durable as it can
+// make them. Returns 0 or the error number.
+int sync_directory(int dir_fd);
 
 } // namespace quintara
