@@ -38,21 +38,16 @@ MainWindow::MainWindow(std::function<FileInDirectory()> find_settings_file)
 {
 }
 
-namespace {
-
-template <class File>
-void record_position(MainWindow& window, const File& file, const QString& path)
+template <class File> void MainWindow::record_position(const File& file, const QString& path)
 {
-    window.settings = load_settings(file);
+    settings_ = load_settings(file);
     try {
-        save_window_position(window, window.settings, "main_window");
+        save_window_position(*this, settings_, "main_window");
     } catch (const SettingsError& error) {
         throw SettingsError(printable_path_utf8(path) + ": " + error.what());
     }
-    save_settings(file, window.settings);
+    save_settings(file, settings_);
 }
-
-} // namespace
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -62,9 +57,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     try {
         if (find_settings_file_) {
             const FileInDirectory file = find_settings_file_();
-            record_position(*this, file, file.path());
+            record_position(file, file.path());
         } else {
-            record_position(*this, settings_file_, settings_file_);
+            record_position(settings_file_, settings_file_);
         }
     } catch (const std::exception& error) {
         report_not_saved(error.what());

@@ -29,9 +29,8 @@ public:
     // reports why.
     explicit MainWindow(std::function<FileInDirectory()> find_settings_file);
 
-    // The settings the most recent close loaded and recorded the position in;
-    // set only by closeEvent.
-    Settings settings;
+    // The settings the most recent close loaded and recorded the position in.
+    const Settings& settings() const { return settings_; }
 
 protected:
     // Reloads the settings file, records the window's position under
@@ -41,6 +40,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <class File> void record_position(const File& file, const QString& path);
+
+    // Set only by closeEvent.
+    Settings settings_;
     QString settings_file_;
     std::function<FileInDirectory()> find_settings_file_; // used when set
 };

@@ -274,7 +274,7 @@ void TestMainWindow::failed_write_keeps_position_in_memory_only()
     QVERIFY2(messages.messages().front().text.contains("cannot write " + path_),
              qPrintable(messages.messages().front().text));
     QVERIFY(!QFileInfo::exists(dir_));
-    QCOMPARE(formatted(window.settings["window_positions"]["main_window"]),
+    QCOMPARE(formatted(window.settings()["window_positions"]["main_window"]),
              formatted(parsed("[40, 50]")));
 }
 
