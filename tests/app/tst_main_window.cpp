@@ -5,6 +5,7 @@
 // of its own under a time limit so that a close that hangs fails the test.
 #include "app/main_window.h"
 #include "captured_messages.h"
+#include "data_directory_fixture.h"
 #include "file_helpers.h"
 #include "json_helpers.h"
 #include "platform/printable_path.h"
@@ -81,11 +82,7 @@ private:
 
 void TestMainWindow::init()
 {
-    root_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(root_->isValid());
-    dir_ = root_->filePath(QStringLiteral("data"));
-    path_ = dir_ + QStringLiteral("/setting.json");
-    QVERIFY(QDir().mkpath(dir_));
+    QVERIFY(make_data_directory(root_, dir_, path_));
 }
 
 void TestMainWindow::close_records_position_data()

@@ -3,6 +3,7 @@
 // must fail without touching the file, the size limit when reading and when
 // writing, symbolic links, the leftovers of interrupted saves (and the
 // neighbours that are not), and setting one nested entry.
+#include "data_directory_fixture.h"
 #include "file_helpers.h"
 #include "json_helpers.h"
 #include "scoped_environment.h"
@@ -96,11 +97,7 @@ private:
 
 void TestSettingsFile::init()
 {
-    root_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(root_->isValid());
-    dir_ = root_->filePath(QStringLiteral("data"));
-    path_ = dir_ + QStringLiteral("/setting.json");
-    QVERIFY(QDir().mkpath(dir_));
+    QVERIFY(make_data_directory(root_, dir_, path_));
 }
 
 void TestSettingsFile::defaults_file_byte_for_byte()

@@ -5,6 +5,7 @@
 // that succeeds: the order in which it reaches the disk, each step relative
 // to the directory; and of one killed before its rename, whose leftover the
 // next save removes.
+#include "data_directory_fixture.h"
 #include "file_helpers.h"
 #include "json_helpers.h"
 #include "settings/settings_file.h"
@@ -72,11 +73,7 @@ private:
 
 void TestSettingsWriteFaults::init()
 {
-    root_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(root_->isValid());
-    dir_ = root_->filePath(QStringLiteral("org.quintara.Quintara"));
-    path_ = dir_ + QStringLiteral("/setting.json");
-    QVERIFY(QDir().mkpath(dir_));
+    QVERIFY(make_data_directory(root_, dir_, path_, QStringLiteral("org.quintara.Quintara")));
 }
 
 void TestSettingsWriteFaults::write_under_file_size_limit_data()
