@@ -9,17 +9,19 @@
 #include "clean_chunk_cut.h"
 #include "clean_input.h"
 #include "clean_utf8_check.h"
-#include <quintara/hangul_repeat_filter.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <quintara/hangul_repeat_filter.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <vector>
 
@@ -82,13 +84,16 @@ template <typename Work> double median_ms(int rounds, Work work)
 }
 
 // The filter over `text` in the chunks quintara-clean hands it.
+// The tool's window and chunk size, or --window-bytes.
+std::size_t chunk_bytes = quintara::clean::DEFAULT_CHUNK_BYTES;
+
 std::size_t filter_in_chunks(std::string_view text, std::vector<std::string_view>& pieces)
 {
     std::size_t out = 0;
     while (!text.empty()) {
         std::size_t cut = text.size();
-        if (text.size() > quintara::clean::DEFAULT_CHUNK_BYTES) {
-            cut = quintara::clean::last_cut(text.substr(0, quintara::clean::DEFAULT_CHUNK_BYTES));
+        if (text.size() > chunk_bytes) {
+            cut = quintara::clean::last_cut(text.substr(0, chunk_bytes));
             if (cut == 0)
                 cut = text.size();
         }
@@ -105,8 +110,25 @@ std::size_t filter_in_chunks(std::string_view text, std::vector<std::string_view
 
 int main(int argc, char** argv)
 {
+    // --window-bytes=N sets quintara-clean's window and chunk size (through
+    // QUINTARA_CLEAN_CHUNK_BYTES, which its child processes inherit), so that
+    // the worth of the window's size is a run with and one without it.
+    if (argc > 1 && std::string_view(argv[1]).starts_with("--window-bytes=")) {
+        const char* value = argv[1] + std::strlen("--window-bytes=");
+        chunk_bytes = std::strtoull(value, nullptr, 10);
+        if (chunk_bytes < 4) {
+            std::fprintf(stderr, "--window-bytes needs 4 or more\n");
+            return 2;
+        }
+        ::setenv("QUINTARA_CLEAN_CHUNK_BYTES", value, 1);
+        std::printf("window and chunk size: %s bytes\n", argv[1] + std::strlen("--window-bytes="));
+        ++argv;
+        --argc;
+    }
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: %s QUINTARA_CLEAN PCRE2_PEER INPUT_DIR [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--window-bytes=N] QUINTARA_CLEAN PCRE2_PEER INPUT_DIR [ROUNDS]\n",
+                     argv[0]);
         return 2;
     }
     const std::string clean_path = argv[1];
