@@ -16,7 +16,8 @@ namespace quintara::hangul {
 // inside (2d fitting in what is left). Stretches longer than sixteen
 // syllables are taken to, unlooked at.
 template <typename Code>
-bool may_repeat_back_to_back(std::size_t length, std::size_t shortest, Code code)
+[[gnu::always_inline]] inline bool may_repeat_back_to_back(std::size_t length, std::size_t shortest,
+                                                           Code code)
 {
     constexpr std::size_t LOOKED_AT = 16;
     if (length > LOOKED_AT)

@@ -111,9 +111,10 @@
 //   by the plain search. The exact rule reads at most EXACT_REST_LIMIT + 1
 //   syllables of a flagged position's rest, twice, and the whitespace after
 //   a stretch's end once for all the positions of that stretch: O(n).
-// - stretches: a start's stretch is walked back to and measured once for
-//   all its starts, and the window finds each stretch once, since it only
-//   slides forward and restarts past every stretch it holds: O(n).
+// - stretches: a start walks back to its stretch's start, or to the last
+//   start where that lies in the same stretch, so each syllable is walked
+//   over once; the window finds each stretch once, since it only slides
+//   forward and restarts past every stretch it holds: O(n).
 // - literal strategy: a rest of at most LITERAL_REST_LIMIT syllables, at
 //   most nine candidate units, each counted to LITERAL_COUNT_LIMIT
 //   occurrences unless it reaches the minimum, which is the match, whose
@@ -244,17 +245,19 @@ public:
     }
 
 private:
-    // The stretch of the start c, [begin_, end_): walked back to once per
-    // stretch, since its last few positions may each be a start.
+    // The start of the stretch of the start c, begin_: walked back to from c,
+    // but only as far as the last start when c lies in the same stretch, so
+    // that each syllable is walked over once however many of a stretch's
+    // positions are starts.
     void find_stretch(std::size_t c)
     {
-        if (c < end_)
-            return;
-        begin_ = c;
-        while (text_.syllable_before(begin_))
-            begin_ -= width_;
-        end_ = text_.find_non_syllable(c);
-        count_work(WorkStage::stretches, 1 + (end_ - begin_) / width_);
+        std::size_t b = c;
+        while (b != last_start_ && text_.syllable_before(b))
+            b -= width_;
+        count_work(WorkStage::stretches, 1 + (c - b) / width_);
+        if (b != last_start_)
+            begin_ = b;
+        last_start_ = c;
     }
 
     // Before b lies a code point that is not a syllable. When no cut covers
@@ -276,9 +279,11 @@ private:
     // pass whole.
     std::size_t seed_only(std::size_t c)
     {
+        const std::size_t end = text_.find_non_syllable(c);
+        count_work(WorkStage::stretches, 1 + (end - c) / width_);
         if (second_)
-            second_->add({.at = c, .begin = begin_, .end = end_});
-        return end_;
+            second_->add({.at = c, .begin = begin_, .end = end});
+        return end;
     }
 
     // The start c answered, its cut recorded; where the pass goes on.
@@ -366,9 +371,9 @@ private:
     std::size_t release_from_;
     // The start of the last stretch given to the second pass as a seed.
     std::size_t seeded_ = SIZE_MAX;
-    // The stretch of the last start.
+    // The last start, and the start of its stretch.
+    std::size_t last_start_ = SIZE_MAX;
     std::size_t begin_ = 0;
-    std::size_t end_ = 0;
 };
 
 // A KeepSpan target that gathers the spans in `kept`, emptied first.

@@ -8,6 +8,12 @@
 
 namespace quintara::hangul {
 
+namespace {
+
+constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
+
+} // namespace
+
 void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder)
 {
     const std::u16string_view part = stretch.codes.substr(from);
@@ -22,15 +28,21 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     runs_.resize(found_.size());
     for (const RepetitionRun& run : found_)
         runs_[starts_[run.begin]++] = run;
+    // The sort's buffers are kept for the next stretch while they are small;
+    // a long stretch's would only add to what the sweep holds.
+    if (part.size() > KEPT_BUFFER_UNITS) {
+        std::vector<RepetitionRun>().swap(found_);
+        std::vector<std::size_t>().swap(starts_);
+    }
     runs_from_ = from;
     count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
     start(stretch);
 }
 
 void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
-                     std::span<const RepetitionRun> runs)
+                     std::vector<RepetitionRun> runs)
 {
-    runs_.assign(runs.begin(), runs.end());
+    runs_ = std::move(runs);
     runs_from_ = runs_from;
     count_work(WorkStage::runs_sweep, runs.size());
     start(stretch);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quintara::hangul {
@@ -24,10 +25,12 @@ public:
     // Takes runs found before, of the syllables from `runs_from` on and
     // sorted by start, to answer from runs_from on.
     void adopt(const StretchContext& stretch, std::size_t runs_from,
-               std::span<const RepetitionRun> runs);
+               std::vector<RepetitionRun> runs);
 
     // The runs in use, of the syllables from runs_from() on, sorted by start.
     std::span<const RepetitionRun> runs() const { return runs_; }
+    // Hands the runs over, leaving none.
+    std::vector<RepetitionRun> take_runs() { return std::move(runs_); }
     std::size_t runs_from() const { return runs_from_; }
 
     // The answer at syllable x; positions must be asked for in increasing

@@ -85,6 +85,7 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
     // Most such stretches are too short to hold a match, and their
     // syllables are only gathered here.
     codes_.clear();
+    codes_.reserve(walk_length_);
     for (const Piece& piece : pieces_) {
         const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
         codes_.insert(codes_.end(), part.begin(), part.end());

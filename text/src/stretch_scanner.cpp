@@ -5,6 +5,7 @@
 #include "work_budget.h"
 
 #include <optional>
+#include <utility>
 
 namespace quintara::hangul {
 
@@ -47,10 +48,10 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
         return stretch_end;
 
     std::size_t runs_from = 0;
-    std::span<const RepetitionRun> known;
+    std::vector<RepetitionRun> known;
     if (!record && known_at != NOT_KNOWN && memo &&
         memo->take(known_at, length, runs_from, known) && runs_from <= x)
-        runs_.adopt(stretch, runs_from, known);
+        runs_.adopt(stretch, runs_from, std::move(known));
     else
         // When recording, the runs of the whole stretch, so that the
         // second pass can take them back wherever its own direct scan
@@ -63,7 +64,7 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
     }
     // Only a stretch left as it was can meet the second pass unchanged.
     if (record && memo && cuts.size() == cuts_before)
-        memo->record(stretch.begin, length, runs_.runs_from(), runs_.runs());
+        memo->record(stretch.begin, length, runs_.runs_from(), runs_.take_runs());
     return stretch_end;
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quintara::hangul {
@@ -26,29 +27,26 @@ constexpr std::size_t NOT_KNOWN = SIZE_MAX;
 class RunsMemo {
 public:
     void record(std::size_t begin, std::size_t length, std::size_t runs_from,
-                std::span<const RepetitionRun> runs)
+                std::vector<RepetitionRun> runs)
     {
-        entries_.push_back({.begin = begin,
-                            .length = length,
-                            .runs_from = runs_from,
-                            .first = runs_.size(),
-                            .count = runs.size()});
-        runs_.insert(runs_.end(), runs.begin(), runs.end());
+        entries_.push_back(
+            {.begin = begin, .length = length, .runs_from = runs_from, .runs = std::move(runs)});
     }
 
-    // The runs recorded for the stretch at `begin` of `length` syllables;
-    // stretches must be asked for in increasing order.
+    // Hands over the runs recorded for the stretch at `begin` of `length`
+    // syllables; stretches must be asked for in increasing order, and each
+    // is handed over once.
     bool take(std::size_t begin, std::size_t length, std::size_t& runs_from,
-              std::span<const RepetitionRun>& runs)
+              std::vector<RepetitionRun>& runs)
     {
         while (next_ < entries_.size() && entries_[next_].begin < begin)
             ++next_;
         if (next_ == entries_.size() || entries_[next_].begin != begin ||
             entries_[next_].length != length)
             return false;
-        const Entry& entry = entries_[next_];
+        Entry& entry = entries_[next_];
         runs_from = entry.runs_from;
-        runs = std::span<const RepetitionRun>(runs_).subspan(entry.first, entry.count);
+        runs = std::move(entry.runs);
         return true;
     }
 
@@ -57,11 +55,9 @@ private:
         std::size_t begin;
         std::size_t length;
         std::size_t runs_from;
-        std::size_t first;
-        std::size_t count;
+        std::vector<RepetitionRun> runs;
     };
     std::vector<Entry> entries_;
-    std::vector<RepetitionRun> runs_;
     std::size_t next_ = 0;
 };
 
