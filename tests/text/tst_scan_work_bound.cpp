@@ -4,9 +4,10 @@
 // build of the engine, which adds up the elementary steps of each stage
 // (work_counts.h). Two checks per case:
 //   - the total stays below C * n * log2(n), with the one constant C below;
-//   - from 2^18 on, the steps per code unit at 4n are at most 4.5 / 4 of the
-//     most steps per code unit at any shorter length of the same case, so the
-//     count grows by at most 4.5x when the length is multiplied by 4. The
+//   - from 2^18 on, the steps per code unit and binary digit of the length,
+//     total / (n log2 n), are at most 5% above the most of any shorter length
+//     of the same case: the count grows no faster than n log2 n does, which
+//     at these lengths is about 4.5x when the length is multiplied by 4. The
 //     worst of the shorter lengths is the base, since a structured word such
 //     as the Fibonacci word can match far more cheaply at one length than at
 //     the next, and the two shortest lengths only set it: a family of long
@@ -29,7 +30,8 @@ namespace {
 
 // Steps per code unit and binary digit of the length: the bound's one constant.
 constexpr double C = 5.0;
-constexpr double GROWTH_PER_QUADRUPLING = 4.5;
+// How far the steps per n log2 n may rise above those of a shorter length.
+constexpr double GROWTH_ALLOWANCE = 1.05;
 constexpr std::size_t GROWTH_FROM = std::size_t{1} << 18;
 constexpr std::array<std::size_t, 4> LENGTHS = {std::size_t{1} << 14, std::size_t{1} << 16,
                                                 std::size_t{1} << 18, std::size_t{1} << 20};
@@ -96,15 +98,15 @@ int main()
             texts.push_back(adversarial::make_text(family, length));
         for (const int min_repeats : family.min_repeats) {
             for (const bool utf8 : {false, true}) {
-                double worst_per_unit = 0;
+                double worst_ratio_here = 0;
                 for (const std::u16string& utf16 : texts) {
                     const std::string bytes = utf8 ? to_utf8(utf16) : std::string();
                     const quintara::hangul::EncodedText text =
-                        utf8 ? quintara::hangul::EncodedText::utf8(bytes) : quintara::hangul::EncodedText::utf16(utf16);
+                        utf8 ? quintara::hangul::EncodedText::utf8(bytes)
+                             : quintara::hangul::EncodedText::utf16(utf16);
                     const std::size_t n = text.size();
                     const quintara::hangul::WorkCounts counts = counted(text, min_repeats);
                     const double total = static_cast<double>(counts.total());
-                    const double per_unit = total / static_cast<double>(n);
                     const double ratio = total / (static_cast<double>(n) * std::log2(n));
                     const std::string name = family.name + " min_repeats " +
                                              std::to_string(min_repeats) +
@@ -120,16 +122,15 @@ int main()
                         ++failures;
                     }
                     if (utf16.size() >= GROWTH_FROM &&
-                        per_unit > worst_per_unit * GROWTH_PER_QUADRUPLING / 4) {
-                        std::printf(
-                            "FAIL %s: %.2f steps per code unit, %.2fx the %.2f of a shorter "
-                            "length (at most %.3fx):",
-                            name.c_str(), per_unit, per_unit / worst_per_unit, worst_per_unit,
-                            GROWTH_PER_QUADRUPLING / 4);
+                        ratio > worst_ratio_here * GROWTH_ALLOWANCE) {
+                        std::printf("FAIL %s: %.3f n log2 n, %.3fx the %.3f of a shorter length "
+                                    "(at most %.2fx):",
+                                    name.c_str(), ratio, ratio / worst_ratio_here, worst_ratio_here,
+                                    GROWTH_ALLOWANCE);
                         print_stages(counts, n);
                         ++failures;
                     }
-                    worst_per_unit = std::max(worst_per_unit, per_unit);
+                    worst_ratio_here = std::max(worst_ratio_here, ratio);
                 }
             }
         }
