@@ -24,7 +24,7 @@ BundleLayout bundle_layout_for(const QString& executable_path)
     const QString contents_dir = QFileInfo(exe_dir).absolutePath();
     if (QFileInfo(exe_dir).fileName() == u"MacOS" &&
         QFileInfo(contents_dir).fileName() == u"Contents")
-        return {true, exe_dir};
+        return {.packaged = true, .base_dir = exe_dir};
     return {};
 }
 

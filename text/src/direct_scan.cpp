@@ -55,7 +55,7 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
     count_work(WorkStage::direct, k);
     // Going on into the next stretch needs it to start as x does.
     const bool maybe_chain = stretch.has_next() && stretch.next_codes[0] == first;
-    PositionFacts facts{{}, {length, 1}, 0};
+    PositionFacts facts{.best = {}, .root = {.length = length, .count = 1}, .lead = 0};
     if (!maybe_in_stretch && !maybe_chain)
         return budget.spent() ? std::nullopt : std::optional<Answer>(Answer{});
 

@@ -24,13 +24,15 @@ struct PassRules {
 // syllables, spaced or back to back (min_repeats below 1 behaves as 1).
 constexpr PassRules spaced_rules(int min_repeats)
 {
-    return {true, static_cast<std::uint64_t>(std::max(min_repeats, 1)) + 1, 1};
+    return {.whitespace_between = true,
+            .min_count = static_cast<std::uint64_t>(std::max(min_repeats, 1)) + 1,
+            .shortest_unit = 1};
 }
 
 // Second pass: two back-to-back occurrences of a unit of two or more.
 constexpr PassRules adjacent_rules()
 {
-    return {false, 2, 2};
+    return {.whitespace_between = false, .min_count = 2, .shortest_unit = 2};
 }
 
 } // namespace quintara::hangul

@@ -334,7 +334,7 @@ private:
         }
         if (answer.unit == 0)
             return c + width_;
-        out_.first.push_back({c + answer.unit * width_, answer.end});
+        out_.first.push_back({.begin = c + answer.unit * width_, .end = answer.end});
         return answer.end;
     }
 

@@ -95,7 +95,7 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
             }
         }
         if (count >= rules.min_count) {
-            literal.answer = {k, e};
+            literal.answer = {.unit = k, .end = e};
             literal.repeated = true;
             count_work(WorkStage::literal, read);
             return literal;

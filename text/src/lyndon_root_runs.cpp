@@ -140,7 +140,7 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
             continue;
         const std::size_t back = i > 0 && s[i - 1] == s[j - 1] ? extension_back(i, p) : 0;
         if (back < p && back + l >= p)
-            runs.push_back({i - back, j + l, p});
+            runs.push_back({.begin = i - back, .end = j + l, .period = p});
     }
 }
 

@@ -77,7 +77,7 @@ void MainLorentzRuns::report(std::size_t l, std::size_t r, std::size_t a, std::s
     if (b == r && r < s_.size() && s_[r] == s_[r - k])
         return;
     count_work(WorkStage::runs_finder, 1);
-    runs_->push_back({a, b, k});
+    runs_->push_back({.begin = a, .end = b, .period = k});
 }
 
 // A region found with period k is found again with each multiple of k that

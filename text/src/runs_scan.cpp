@@ -87,7 +87,7 @@ Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
     const std::size_t length = stretch.codes.size() - runs_from_;
     const std::size_t at = x - runs_from_;
     const std::uint64_t min_count = stretch.rules.min_count;
-    PositionFacts facts{{}, {length - at, 1}, 0};
+    PositionFacts facts{.best = {}, .root = {.length = length - at, .count = 1}, .lead = 0};
     for (const RepetitionRun& run : active_at(at)) {
         const std::size_t copies = (run.end - at) / run.period;
         if (copies >= min_count) {

@@ -74,7 +74,7 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
         if (!pieces_.empty() && pieces_.back().end == walk_y_)
             pieces_.back().end = stop; // a piece cut short by `limit` goes on
         else
-            pieces_.push_back({walk_length_, walk_y_, stop});
+            pieces_.push_back({.index = walk_length_, .begin = walk_y_, .end = stop});
         walk_length_ += (stop - walk_y_) / width;
         walk_y_ = stop;
     }
@@ -112,7 +112,7 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
     };
     for (const Cut& cut : found_) {
         const std::size_t begin = offset(cut.begin);
-        cuts_.push_back({begin, offset(cut.end - 1) + width});
+        cuts_.push_back({.begin = begin, .end = offset(cut.end - 1) + width});
     }
     count_work(WorkStage::second_pass, found_.size() + pieces_.size());
     return true;

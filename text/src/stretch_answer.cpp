@@ -119,8 +119,8 @@ Answer choose_unit(const StretchContext& s, std::size_t x, const PositionFacts& 
     if (roots == 0 && f.lead > 0 && f.best.region_end == length && (length - x) % unit == 0)
         roots = unit / f.root.length;
     if (roots > 0)
-        return {unit, chained_end(s, f, roots)};
-    return {unit, s.offset(x + unit * ((f.best.region_end - x) / unit))};
+        return {.unit = unit, .end = chained_end(s, f, roots)};
+    return {.unit = unit, .end = s.offset(x + unit * ((f.best.region_end - x) / unit))};
 }
 
 } // namespace quintara::hangul

@@ -27,7 +27,7 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
             next = at + 1;
             return false;
         }
-        cuts.push_back({stretch.offset(at + answer.unit), answer.end});
+        cuts.push_back({.begin = stretch.offset(at + answer.unit), .end = answer.end});
         if (answer.end >= stretch_end)
             return true;
         next = (answer.end - stretch.begin) / stretch.width;

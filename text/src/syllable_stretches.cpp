@@ -24,7 +24,7 @@ bool StretchWindow::discover()
         text_.decode_codes(begin, end, codes);
         codes_.push_back(codes);
     }
-    found_.push_back({begin, end, linked});
+    found_.push_back({.begin = begin, .end = end, .linked = linked});
     scanned_ = after;
     return true;
 }
@@ -35,7 +35,8 @@ char16_t* StretchWindow::room(std::size_t length)
     for (;; ++block_) {
         if (block_ == blocks_.size()) {
             const std::size_t capacity = std::max(BLOCK_CODES, length);
-            blocks_.push_back({std::make_unique<char16_t[]>(capacity), capacity, 0});
+            blocks_.push_back(
+                {.data = std::make_unique<char16_t[]>(capacity), .capacity = capacity, .used = 0});
         }
         Block& block = blocks_[block_];
         if (block.capacity - block.used >= length) {
