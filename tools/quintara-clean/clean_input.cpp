@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -282,12 +283,74 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
     if (spool_fd < 0)
         return {InputStatus::spool_failed, errno, 0};
     const OwnedFd spool(spool_fd);
-    // The buffer holds `carried` bytes already spooled but not yet validated
-    // (the start of a sequence that its end cut), then the bytes just read.
-    std::size_t carried = 0;
-    std::size_t validated = 0;
-    for (;;) {
-        bool at_end = false;
+    // The first window, read to learn that the stream is longer, is
+    // validated in the buffer and spooled.
+    const std::string_view first(buffer_.get(), filled);
+    std::size_t validated = completable_prefix_length(first);
+    if (const auto bad = filter_.first_invalid_utf8(first.substr(0, validated)))
+        return {InputStatus::invalid_utf8, 0, *bad};
+    if (!write_all(spool.get(), first))
+        return {InputStatus::spool_failed, errno, 0};
+    std::size_t spooled = filled;
+    // The buffer starts with what is spooled but not yet validated: the start
+    // of a sequence that its end cut.
+    std::size_t carried = filled - validated;
+    std::memmove(buffer_.get(), buffer_.get() + validated, carried);
+    bool at_end = false;
+
+#ifdef __linux__
+    // From a pipe the bytes are moved into the spool by the kernel, which
+    // spares copying them out and back in, and each window is validated
+    // where it landed, through a mapping of the spool. Where splice cannot
+    // take this input or this file system, the bytes are read and written.
+    // A larger pipe lets each call move more at once; the system may refuse.
+    struct stat input;
+    if (::fstat(fd, &input) == 0 && S_ISFIFO(input.st_mode))
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    bool splicing = true;
+    while (splicing && !at_end) {
+        std::size_t moved = 0;
+        while (moved < options_.chunk_bytes) {
+            auto offset = static_cast<loff_t>(spooled + moved);
+            const ssize_t got = ::splice(fd, nullptr, spool.get(), &offset,
+                                         options_.chunk_bytes - moved, SPLICE_F_MORE);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EINVAL && spooled == filled && moved == 0) {
+                    splicing = false;
+                    break;
+                }
+                return {InputStatus::spool_failed, errno, 0};
+            }
+            if (got == 0) {
+                at_end = true;
+                break;
+            }
+            moved += static_cast<std::size_t>(got);
+        }
+        if (!splicing)
+            break;
+        // The buffer's carried bytes are spooled already; the mapping sees them.
+        buffer_.reset();
+        capacity_ = 0;
+        spooled += moved;
+        if (spooled == validated)
+            continue;
+        const MappedWindow map(spool.get(), static_cast<off_t>(validated), spooled - validated);
+        if (map.error() != 0)
+            return {InputStatus::unreadable, map.error(), 0};
+        const std::string_view window = map.bytes();
+        const std::size_t complete = at_end ? window.size() : completable_prefix_length(window);
+        if (const auto bad = filter_.first_invalid_utf8(window.substr(0, complete)))
+            return {InputStatus::invalid_utf8, 0, validated + *bad};
+        validated += complete;
+    }
+#endif
+
+    // Read into the buffer, validated there, and written to the spool.
+    filled = carried;
+    while (!at_end) {
         if (const InputResult read = fill_buffer(fd, filled, at_end);
             read.status != InputStatus::written)
             return read;
@@ -297,9 +360,8 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
             return {InputStatus::invalid_utf8, 0, validated + *bad};
         if (!write_all(spool.get(), bytes.substr(carried)))
             return {InputStatus::spool_failed, errno, 0};
+        spooled += filled - carried;
         validated += complete;
-        if (at_end)
-            break;
         carried = filled - complete;
         std::memmove(buffer_.get(), buffer_.get() + complete, carried);
         filled = carried;
@@ -307,9 +369,7 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
     // The buffer is not needed while the spool's windows are mapped.
     buffer_.reset();
     capacity_ = 0;
-    if (validated == 0)
-        return {};
-    return filter_mapped_file(spool.get(), 0, static_cast<long long>(validated));
+    return filter_mapped_file(spool.get(), 0, static_cast<long long>(spooled));
 }
 
 } // namespace quintara::clean

@@ -25,6 +25,7 @@
 #include <random>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,7 @@ private slots:
     void help();
     void large_input();
     void threads_give_the_same_bytes();
+    void long_standard_input_is_spooled_data();
     void long_standard_input_is_spooled();
     void spool_failure_is_reported_data();
     void spool_failure_is_reported();
@@ -577,31 +579,63 @@ void TestQuintaraClean::threads_give_the_same_bytes()
     }
 }
 
+void TestQuintaraClean::long_standard_input_is_spooled_data()
+{
+    // A pipe is moved into the spool by the kernel; a socket cannot be, and
+    // is read and written.
+    QTest::addColumn<bool>("socket");
+    QTest::addColumn<QByteArray>("chunk");
+    for (const bool socket : {false, true}) {
+        for (const char* chunk : {"4096", "65537"}) {
+            QTest::newRow(QByteArray(socket ? "socket" : "pipe") + ", chunks of " + chunk)
+                << socket << QByteArray(chunk);
+        }
+    }
+}
+
 void TestQuintaraClean::long_standard_input_is_spooled()
 {
-    // A pipe longer than many windows gives the whole-text result, and its
-    // spool leaves nothing in $TMPDIR.
+    // Standard input longer than many windows gives the whole-text result,
+    // and its spool leaves nothing in $TMPDIR.
+    QFETCH(bool, socket);
+    QFETCH(QByteArray, chunk);
     const QString spool_dir = dir_.filePath("spool");
     QVERIFY(QDir().mkpath(spool_dir));
     const QByteArray text = text_to_cut(5, 20000);
     const QByteArray expected = filtered(text, 2);
-    for (const char* chunk : {"4096", "65537"}) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(CHUNK_VARIABLE, chunk);
-        environment.insert("TMPDIR", spool_dir);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUINTARA_CLEAN), {});
-        QVERIFY(process.waitForStarted());
-        process.write(text);
-        process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(120000));
-        QCOMPARE(process.readAllStandardError(), QByteArray());
-        QCOMPARE(process.exitCode(), 0);
-        QVERIFY2(process.readAllStandardOutput() == expected, chunk);
-        QCOMPARE(QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
+    int ends[2];
+    if (socket)
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    else
+        QCOMPARE(::pipe(ends), 0);
+    const int reading = socket ? ends[1] : ends[0];
+    const int writing = socket ? ends[0] : ends[1];
+    // The tool must not hold the writing end, or its input never ends.
+    QCOMPARE(::fcntl(writing, F_SETFD, FD_CLOEXEC), 0);
+    const QString out_path = dir_.filePath("spooled_out.txt");
+    const QString err_path = dir_.filePath("spooled_err.txt");
+    const int out_fd =
+        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0);
+    const pid_t pid = spawn_clean(
+        {}, reading, out_fd, err_path,
+        {CHUNK_VARIABLE + QByteArray("=") + chunk, "TMPDIR=" + spool_dir.toLocal8Bit()});
+    ::close(reading);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    // The tool reads all of its input before it writes anything.
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written =
+            ::write(writing, text.constData() + done, size_t(text.size() - done));
+        QVERIFY(written > 0);
+        done += written;
     }
+    ::close(writing);
+    QCOMPARE(exit_status(pid), 0);
+    QCOMPARE(read_file(err_path), QByteArray());
+    QVERIFY(read_file(out_path) == expected);
+    QCOMPARE(QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestQuintaraClean::spool_failure_is_reported_data()
@@ -683,6 +717,7 @@ void TestQuintaraClean::file_cut_short_while_written()
     QVERIFY(in_fd >= 0);
     int out[2];
     QCOMPARE(::pipe(out), 0);
+    QCOMPARE(::fcntl(out[0], F_SETFD, FD_CLOEXEC), 0);
     const QStringList arguments = standard_input ? QStringList() : QStringList{path};
     QList<QByteArray> environment;
     if (chunk_bytes > 0)
