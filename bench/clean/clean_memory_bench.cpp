@@ -5,6 +5,10 @@
 // not make the files itself (make_clean_inputs does, as a child of its own);
 // cat's figure shows that floor.
 //
+// With a PATH, the file is also piped through each (`cat PATH | cat`,
+// `cat PATH | quintara-clean`, which spools the pipe to $TMPDIR): the
+// pipe's peak memory and its time against the cat | cat floor.
+//
 // With a PATH, that one file (written beforehand by make_clean_inputs
 // --large), removed at the end. With --stretches, files that are one stretch
 // of Hangul and whitespace, which no chunk cut can split, so that the tool
@@ -46,6 +50,7 @@ namespace {
 
 constexpr double GOAL_PEAK_MIB = 100;
 constexpr double GOAL_BYTES_PER_BYTE = 4;
+constexpr double GOAL_PIPE_RATIO = 2;
 constexpr double MIB = 1024.0 * 1024.0;
 
 struct Usage {
@@ -122,16 +127,33 @@ int measure_one_file(const std::string& quintara_clean, const std::string& path)
     // cat first, so that both read the file from the page cache.
     const Usage cat = measure({"cat", path});
     const Usage clean = measure({quintara_clean, path});
+    // The same through a pipe, which the tool spools to $TMPDIR: the shell's
+    // figure is the peak of the shell and of both programs, the largest of
+    // which is the second's.
+    const auto piped = [&](const std::string& program) {
+        return measure({"sh", "-c", "cat \"$0\" | exec \"$1\"", path, program});
+    };
+    const Usage cat_pipe = piped("cat");
+    const Usage clean_pipe = piped(quintara_clean);
     std::remove(path.c_str());
-    if (!cat.ok || !clean.ok) {
+    if (!cat.ok || !clean.ok || !cat_pipe.ok || !clean_pipe.ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
     std::printf("\n| program | wall time | peak resident memory |\n|---|---|---|\n");
-    std::printf("| cat | %.2f s | %.1f MiB |\n", cat.seconds, cat.peak_mib);
-    std::printf("| quintara-clean | %.2f s | %.1f MiB |\n", clean.seconds, clean.peak_mib);
-    std::printf("\nGoal: quintara-clean at most %.0f MiB: %s\n", GOAL_PEAK_MIB,
-                clean.peak_mib <= GOAL_PEAK_MIB ? "met" : "NOT MET");
+    std::printf("| cat FILE | %.2f s | %.1f MiB |\n", cat.seconds, cat.peak_mib);
+    std::printf("| quintara-clean FILE | %.2f s | %.1f MiB |\n", clean.seconds, clean.peak_mib);
+    std::printf("| cat FILE \\| cat | %.2f s | %.1f MiB |\n", cat_pipe.seconds, cat_pipe.peak_mib);
+    std::printf("| cat FILE \\| quintara-clean | %.2f s | %.1f MiB |\n", clean_pipe.seconds,
+                clean_pipe.peak_mib);
+    const double pipe_ratio = clean_pipe.seconds / cat_pipe.seconds;
+    std::printf("\nGoal: quintara-clean at most %.0f MiB, from the file and from the pipe: %s\n",
+                GOAL_PEAK_MIB,
+                clean.peak_mib <= GOAL_PEAK_MIB && clean_pipe.peak_mib <= GOAL_PEAK_MIB
+                    ? "met"
+                    : "NOT MET");
+    std::printf("Goal: the pipe at most %.1fx the cat | cat time: %.2fx, %s\n", GOAL_PIPE_RATIO,
+                pipe_ratio, pipe_ratio <= GOAL_PIPE_RATIO ? "met" : "NOT MET");
     return 0;
 }
 

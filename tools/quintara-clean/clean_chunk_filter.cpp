@@ -3,6 +3,7 @@
 #include "clean_chunk_filter.h"
 
 #include "clean_chunk_cut.h"
+#include "clean_cpu_count.h"
 #include "clean_utf8_check.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ ChunkFilter::~ChunkFilter()
 
 unsigned ChunkFilter::default_threads()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(usable_processors(), 1u, 8u);
 }
 
 template <typename PartEnd>
@@ -134,7 +135,9 @@ bool ChunkFilter::worth_sharing(std::string_view chunk) const
     // Text with little Hangul filters faster than the threads would take to
     // start, so sharing starts with a part's worth of Hangul (clean_bench's
     // Latin text against cat shows it).
-    return chunk.size() > part_bytes_ && estimated_syllable_leads(chunk) >= part_bytes_ / 3;
+    // One thread shares nothing: the chunk is filtered whole by the caller.
+    return threads_ > 1 && chunk.size() > part_bytes_ &&
+           estimated_syllable_leads(chunk) >= part_bytes_ / 3;
 }
 
 void ChunkFilter::run_batch(Job job)

@@ -26,7 +26,8 @@ class ChunkFilter {
 public:
     // A chunk is cut into one part per thread, parts of at least
     // `part_bytes` (at least 1), on at most `threads` threads (at least 1)
-    // counting the caller's.
+    // counting the caller's. With one thread there is no pool: everything
+    // runs on the caller's.
     ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads);
     ~ChunkFilter();
     ChunkFilter(const ChunkFilter&) = delete;
@@ -47,7 +48,8 @@ public:
     // the whole is.
     std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
 
-    // The threads to use on this machine: its hardware threads, at most 8.
+    // The threads to use: the processors this process may use (its affinity
+    // mask and CPU quota, clean_cpu_count.h), at most 8.
     static unsigned default_threads();
 
 private:

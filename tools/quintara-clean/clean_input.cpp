@@ -3,11 +3,13 @@
 #include "clean_input.h"
 
 #include "clean_chunk_cut.h"
+#include "clean_spool.h"
 #include "clean_utf8_check.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -53,6 +55,29 @@ private:
     int error_ = 0;
 };
 
+// Whether `fd` now holds fewer than `end` bytes.
+bool became_shorter(int fd, long long end)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && status.st_size < end;
+}
+
+// Closes a descriptor when it goes out of scope.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd)
+        : fd_(fd)
+    {
+    }
+    ~OwnedFd() { ::close(fd_); }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 CleanOptions with_chunk_in_range(CleanOptions options)
 {
     options.chunk_bytes = std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
@@ -70,24 +95,37 @@ InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
 {
 }
 
-bool InputCleaner::filter_chunk(std::string_view chunk)
+InputResult InputCleaner::filter_chunk(std::string_view chunk, int file, long long file_end)
 {
+    const std::span<const std::vector<std::string_view>> lists = filter_.filter(chunk);
     // The pieces are spans of the chunk: they are written before the chunk's
-    // window is unmapped or its buffer reused.
-    for (const std::vector<std::string_view>& pieces : filter_.filter(chunk)) {
+    // window is unmapped or its buffer reused. A mapped file cut short
+    // reads as zeros past its new end, and a write from a page past it
+    // fails: its size is checked before the spans are written and after.
+    if (file >= 0 && became_shorter(file, file_end))
+        return {InputStatus::shrunk, 0, 0};
+    bool written = true;
+    for (const std::vector<std::string_view>& pieces : lists) {
         for (const std::string_view piece : pieces) {
-            if (!out_.add(piece))
-                return false;
+            if (!(written = out_.add(piece)))
+                break;
         }
+        if (!written)
+            break;
     }
-    return out_.flush();
+    written = written && out_.flush();
+    if (file >= 0 && became_shorter(file, file_end))
+        return {InputStatus::shrunk, 0, 0};
+    if (!written)
+        return {InputStatus::output_failed, out_.error(), 0};
+    return {};
 }
 
 bool InputCleaner::filter_held_text(std::string_view text)
 {
     while (!text.empty()) {
         const std::size_t end = chunk_end(text, options_.chunk_bytes);
-        if (!filter_chunk(text.substr(0, end)))
+        if (filter_chunk(text.substr(0, end)).status != InputStatus::written)
             return false;
         text.remove_prefix(end);
     }
@@ -123,13 +161,15 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         const MappedWindow map(fd, start, window_at(start, options_.chunk_bytes));
         if (map.error() != 0)
             return clean_stream(fd);
+        if (became_shorter(fd, end))
+            return {InputStatus::shrunk, 0, 0};
         const std::string_view text = map.bytes();
         if (const auto bad = filter_.first_invalid_utf8(text))
             return {InputStatus::invalid_utf8, 0, *bad};
-        if (!filter_chunk(text))
-            return {InputStatus::output_failed, out_.error(), 0};
-        ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
-        return {};
+        const InputResult result = filter_chunk(text, fd, end);
+        if (result.status == InputStatus::written)
+            ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
+        return result;
     }
 
     // First pass: validate. A window that ends inside a sequence leaves its
@@ -142,6 +182,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
                 return clean_stream(fd);
             return {InputStatus::unreadable, map.error(), 0};
         }
+        if (became_shorter(fd, end))
+            return {InputStatus::shrunk, 0, 0};
         const std::string_view window = map.bytes();
         const bool at_end = position + static_cast<long long>(window.size()) == end;
         const std::string_view checked =
@@ -151,16 +193,30 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
                     static_cast<std::size_t>(position - start) + *bad};
         position += static_cast<long long>(checked.size());
     }
+    const InputResult result = filter_mapped_file(fd, start, end);
+    // The mapping read nothing through the descriptor: move its position on
+    // as a read would have, for whoever shares it.
+    if (result.status == InputStatus::written)
+        ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
+    return result;
+}
 
-    // Second pass: filter each window up to its last cut point, and start
-    // the next window there. A window without a cut point is mapped again,
-    // twice as long.
+InputResult InputCleaner::filter_mapped_file(int fd, long long start, long long end)
+{
+    // Each window is filtered up to its last cut point, and the next starts
+    // there. A window without a cut point is mapped again, twice as long.
     std::size_t window_bytes = options_.chunk_bytes;
     std::size_t searched = 0;
     for (long long position = start; position < end;) {
-        const MappedWindow map(fd, position, window_at(position, window_bytes));
+        const MappedWindow map(
+            fd, position,
+            static_cast<std::size_t>(std::min<long long>(end - position, window_bytes)));
         if (map.error() != 0)
             return {InputStatus::unreadable, map.error(), 0};
+        // Checked before the window is touched: a page wholly past a new end
+        // would raise SIGBUS.
+        if (became_shorter(fd, end))
+            return {InputStatus::shrunk, 0, 0};
         const std::string_view window = map.bytes();
         const bool at_end = position + static_cast<long long>(window.size()) == end;
         const std::size_t cut = at_end ? window.size() : last_cut(window, searched);
@@ -169,47 +225,151 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
             window_bytes *= 2;
             continue;
         }
-        if (!filter_chunk(window.substr(0, cut)))
-            return {InputStatus::output_failed, out_.error(), 0};
+        if (const InputResult result = filter_chunk(window.substr(0, cut), fd, end);
+            result.status != InputStatus::written)
+            return result;
         position += static_cast<long long>(cut);
         window_bytes = options_.chunk_bytes;
         searched = 0;
     }
-    // The mapping read nothing through the descriptor: move its position on
-    // as a read would have, for whoever shares it.
-    ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
     return {};
 }
 
-InputResult InputCleaner::clean_stream(int fd)
+InputResult InputCleaner::fill_buffer(int fd, std::size_t& filled, bool& at_end)
 {
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == capacity_) {
-            // Not std::vector: its resize would write every byte once first.
-            const std::size_t capacity = std::max(capacity_ * 2, options_.chunk_bytes);
-            std::unique_ptr<char[]> bigger(new char[capacity]);
-            if (filled > 0)
-                std::memcpy(bigger.get(), buffer_.get(), filled);
-            buffer_ = std::move(bigger);
-            capacity_ = capacity;
-        }
+    at_end = false;
+    while (filled < capacity_) {
         const ssize_t got = ::read(fd, buffer_.get() + filled, capacity_ - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             return {InputStatus::unreadable, errno, 0};
         }
-        if (got == 0)
+        if (got == 0) {
+            at_end = true;
             break;
+        }
         filled += static_cast<std::size_t>(got);
     }
+    return {};
+}
+
+InputResult InputCleaner::clean_stream(int fd)
+{
+    if (capacity_ < options_.chunk_bytes) {
+        // Not std::vector: its resize would write every byte once first.
+        buffer_.reset(new char[options_.chunk_bytes]);
+        capacity_ = options_.chunk_bytes;
+    }
+    std::size_t filled = 0;
+    bool at_end = false;
+    if (const InputResult read = fill_buffer(fd, filled, at_end);
+        read.status != InputStatus::written)
+        return read;
+    if (!at_end)
+        return spool_stream(fd, filled);
+    // A stream that fits in the buffer is filtered from there.
     const std::string_view text(buffer_.get(), filled);
     if (const auto bad = filter_.first_invalid_utf8(text))
         return {InputStatus::invalid_utf8, 0, *bad};
     if (!filter_held_text(text))
         return {InputStatus::output_failed, out_.error(), 0};
     return {};
+}
+
+InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
+{
+    const int spool_fd = open_spool(spool_directory());
+    if (spool_fd < 0)
+        return {InputStatus::spool_failed, errno, 0};
+    const OwnedFd spool(spool_fd);
+    // The first window, read to learn that the stream is longer, is
+    // validated in the buffer and spooled.
+    const std::string_view first(buffer_.get(), filled);
+    std::size_t validated = completable_prefix_length(first);
+    if (const auto bad = filter_.first_invalid_utf8(first.substr(0, validated)))
+        return {InputStatus::invalid_utf8, 0, *bad};
+    if (!write_all(spool.get(), first))
+        return {InputStatus::spool_failed, errno, 0};
+    std::size_t spooled = filled;
+    // The buffer starts with what is spooled but not yet validated: the start
+    // of a sequence that its end cut.
+    std::size_t carried = filled - validated;
+    std::memmove(buffer_.get(), buffer_.get() + validated, carried);
+    bool at_end = false;
+
+#ifdef __linux__
+    // From a pipe the bytes are moved into the spool by the kernel, which
+    // spares copying them out and back in, and each window is validated
+    // where it landed, through a mapping of the spool. Where splice cannot
+    // take this input or this file system, the bytes are read and written.
+    // A larger pipe lets each call move more at once; the system may refuse.
+    struct stat input;
+    if (::fstat(fd, &input) == 0 && S_ISFIFO(input.st_mode))
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    bool splicing = true;
+    while (splicing && !at_end) {
+        std::size_t moved = 0;
+        while (moved < options_.chunk_bytes) {
+            auto offset = static_cast<loff_t>(spooled + moved);
+            const ssize_t got = ::splice(fd, nullptr, spool.get(), &offset,
+                                         options_.chunk_bytes - moved, SPLICE_F_MORE);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EINVAL && spooled == filled && moved == 0) {
+                    splicing = false;
+                    break;
+                }
+                return {InputStatus::spool_failed, errno, 0};
+            }
+            if (got == 0) {
+                at_end = true;
+                break;
+            }
+            moved += static_cast<std::size_t>(got);
+        }
+        if (!splicing)
+            break;
+        // The buffer's carried bytes are spooled already; the mapping sees them.
+        buffer_.reset();
+        capacity_ = 0;
+        spooled += moved;
+        if (spooled == validated)
+            continue;
+        const MappedWindow map(spool.get(), static_cast<off_t>(validated), spooled - validated);
+        if (map.error() != 0)
+            return {InputStatus::unreadable, map.error(), 0};
+        const std::string_view window = map.bytes();
+        const std::size_t complete = at_end ? window.size() : completable_prefix_length(window);
+        if (const auto bad = filter_.first_invalid_utf8(window.substr(0, complete)))
+            return {InputStatus::invalid_utf8, 0, validated + *bad};
+        validated += complete;
+    }
+#endif
+
+    // Read into the buffer, validated there, and written to the spool.
+    filled = carried;
+    while (!at_end) {
+        if (const InputResult read = fill_buffer(fd, filled, at_end);
+            read.status != InputStatus::written)
+            return read;
+        const std::string_view bytes(buffer_.get(), filled);
+        const std::size_t complete = at_end ? filled : completable_prefix_length(bytes);
+        if (const auto bad = filter_.first_invalid_utf8(bytes.substr(0, complete)))
+            return {InputStatus::invalid_utf8, 0, validated + *bad};
+        if (!write_all(spool.get(), bytes.substr(carried)))
+            return {InputStatus::spool_failed, errno, 0};
+        spooled += filled - carried;
+        validated += complete;
+        carried = filled - complete;
+        std::memmove(buffer_.get(), buffer_.get() + complete, carried);
+        filled = carried;
+    }
+    // The buffer is not needed while the spool's windows are mapped.
+    buffer_.reset();
+    capacity_ = 0;
+    return filter_mapped_file(spool.get(), 0, static_cast<long long>(spooled));
 }
 
 } // namespace quintara::clean

@@ -13,9 +13,20 @@
 // as they are done with. A file that fits in one window is mapped once, and
 // both passes go through that mapping.
 //
-// Anything else (a pipe, a terminal, a file that cannot be mapped) cannot be
-// read twice, or not cheaply, and is held whole, validated, and filtered in
-// chunks from memory.
+// Before the spans of a window are written and after, the file's size is
+// checked: a file cut short under the tool reads as zeros past its new end
+// in its last page, and makes a write from a page past it fail (EFAULT), so
+// either would otherwise pass for success or for a failed output. A file cut
+// short is reported as such, never as written. (A page wholly past the new
+// end raises SIGBUS when it is read; quintara_clean.cpp reports that too.)
+//
+// Anything else (a pipe, a terminal, a file that cannot be mapped) is read
+// into a window's buffer. What fits in it is validated and filtered from
+// memory. A longer input is spooled (clean_spool.h) as it is read, each
+// buffer's worth validated on the way (a sequence cut by the buffer's end is
+// carried to the next), and once all of it is known to be valid it is
+// filtered from the spool as a mapped file. So memory stays at about a
+// window for a stream of any size, and an invalid stream writes nothing.
 #pragma once
 
 #include "clean_chunk_filter.h"
@@ -48,9 +59,11 @@ struct CleanOptions {
 
 enum class InputStatus {
     written,
-    unreadable,   // a read or a mapping failed; error_number says why
-    invalid_utf8, // offset is where the first bad sequence starts
-    output_failed // a write of standard output failed; error_number says why
+    unreadable,    // a read or a mapping failed; error_number says why
+    invalid_utf8,  // offset is where the first bad sequence starts
+    output_failed, // a write of standard output failed; error_number says why
+    shrunk,        // the file became shorter while it was read
+    spool_failed   // the spool could not be made or written; error_number says why
 };
 
 struct InputResult {
@@ -70,11 +83,20 @@ public:
 
 private:
     InputResult clean_mapped_file(int fd, long long start, long long end);
+    // Filters bytes [start, end) of `fd`, valid UTF-8, window by window.
+    InputResult filter_mapped_file(int fd, long long start, long long end);
     InputResult clean_stream(int fd);
+    // Spools a stream whose first `filled` bytes fill the buffer, then
+    // filters it from the spool.
+    InputResult spool_stream(int fd, std::size_t filled);
     // Filters valid text that may be longer than a chunk, cutting it.
     bool filter_held_text(std::string_view text);
-    // Filters one chunk of valid text and writes its result.
-    bool filter_chunk(std::string_view chunk);
+    // Filters one chunk of valid text and writes its result. When the chunk
+    // lies in a mapping of `file`, which must hold `file_end` bytes, a file
+    // that became shorter is reported before the result is written or after.
+    InputResult filter_chunk(std::string_view chunk, int file = -1, long long file_end = 0);
+    // Fills the buffer from `filled` on; `at_end` says whether the stream ended.
+    InputResult fill_buffer(int fd, std::size_t& filled, bool& at_end);
 
     CleanOptions options_;
     OutputWriter& out_;

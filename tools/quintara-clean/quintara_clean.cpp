@@ -5,12 +5,15 @@
 // output, and makes the exit status 1; a bad option gives status 2; a failed
 // write of standard output stops the tool with status 3. A file that is cut
 // short while it is read ends the tool with status 1 and a message, after
-// what was already written.
+// what was already written. Standard input longer than a window is spooled
+// to an unnamed file in $TMPDIR; a spool that cannot be made or written is
+// reported with its cause, status 1, and nothing of that input is written.
 //
 // The environment variable QUINTARA_CLEAN_CHUNK_BYTES sets the chunk size
 // (4 bytes to 1 GiB) so that tests can cut small files at many places.
 #include "clean_input.h"
 #include "clean_output.h"
+#include "clean_spool.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,23 +35,30 @@ constexpr int EXIT_INPUT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTPUT_FAILED = 3;
 constexpr const char* CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
+constexpr unsigned MAX_THREADS = 1024;
 
 void print_usage(std::FILE* to)
 {
     std::fprintf(to,
-                 "Usage: %s [--min-repeats N] [FILE]...\n"
+                 "Usage: %s [--min-repeats N] [--threads N] [FILE]...\n"
                  "Collapses Hangul words repeated several times in a row into one occurrence.\n"
                  "Reads UTF-8 from each FILE in turn, or from standard input when there is\n"
                  "none or FILE is -, and writes the filtered text to standard output.\n"
                  "\n"
                  "  --min-repeats N  repetitions that must follow a first occurrence, with or\n"
                  "                   without whitespace between them (default 2, at least 1)\n"
+                 "  --threads N      threads that filter and validate, from 1 (no pool: all\n"
+                 "                   on one thread) to 1024 (default: the processors this\n"
+                 "                   process may use, as its CPU mask and quota allow, at\n"
+                 "                   most 8)\n"
                  "  --help           show this help and exit\n"
                  "\n"
                  "Exit status:\n"
                  "  0  every input was filtered and written\n"
-                 "  1  an input could not be read or was not valid UTF-8; nothing of it was\n"
-                 "     written, the other inputs were\n"
+                 "  1  an input could not be read or was not valid UTF-8, or standard input\n"
+                 "     could not be spooled to $TMPDIR: nothing of it was written, the other\n"
+                 "     inputs were; or a file became shorter while it was read: the tool\n"
+                 "     stopped there\n"
                  "  2  bad usage: an unknown option or a bad value\n"
                  "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
                  "     stopped there\n",
@@ -82,7 +92,7 @@ std::string display_name(const std::string& name)
 
 // What to say when a mapped file is cut short under the tool: reading the
 // mapping past the file's new end raises SIGBUS.
-char shrunk_message[512];
+char shrunk_message[4200];
 
 void report_shrunk_file(int)
 {
@@ -91,7 +101,33 @@ void report_shrunk_file(int)
     ::_exit(EXIT_INPUT_FAILED);
 }
 
-// Processes one input; false when writing standard output failed.
+// Does nothing, so that a write beyond the file-size limit fails with EFBIG
+// and is reported, instead of SIGXFSZ ending the tool without a word.
+void ignore_file_size_signal(int) {}
+
+// The value of option `name` at argv[i], given as "--name=VALUE" or as
+// "--name VALUE"; nothing (after a message) when it is missing.
+std::optional<std::string_view> option_value(std::string_view name, int argc, char** argv, int& i)
+{
+    const std::string_view arg = argv[i];
+    if (arg.size() > name.size())
+        return arg.substr(name.size() + 1);
+    if (i + 1 < argc)
+        return std::string_view(argv[++i]);
+    std::fprintf(stderr, "%s: %.*s needs a value\n", PROGRAM, static_cast<int>(name.size()),
+                 name.data());
+    return std::nullopt;
+}
+
+bool is_option(std::string_view arg, std::string_view name)
+{
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                           arg[name.size()] == '=');
+}
+
+// Processes one input; false when the tool must stop: writing standard output
+// failed, or a file became shorter while it was read (what was written of it
+// may hold bytes it never had).
 bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, int& status)
 {
     const std::string shown = display_name(name);
@@ -120,6 +156,15 @@ bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, 
         std::fprintf(stderr, "%s: %s: invalid UTF-8 at byte offset %zu\n", PROGRAM, shown.c_str(),
                      result.offset);
         break;
+    case quintara::clean::InputStatus::shrunk:
+        std::fputs(shrunk_message, stderr);
+        status = EXIT_INPUT_FAILED;
+        return false;
+    case quintara::clean::InputStatus::spool_failed:
+        std::fprintf(stderr, "%s: %s: cannot spool to a temporary file in %s: %s\n", PROGRAM,
+                     shown.c_str(), quintara::clean::spool_directory().c_str(),
+                     std::strerror(result.error_number));
+        break;
     case quintara::clean::InputStatus::output_failed:
         std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM,
                      std::strerror(result.error_number));
@@ -138,6 +183,10 @@ int main(int argc, char** argv)
     // status 3) rather than ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGBUS, report_shrunk_file);
+    struct sigaction file_size {};
+    file_size.sa_handler = ignore_file_size_signal;
+    sigemptyset(&file_size.sa_mask);
+    sigaction(SIGXFSZ, &file_size, nullptr);
 
     quintara::clean::CleanOptions options;
     std::vector<std::string> inputs;
@@ -151,24 +200,29 @@ int main(int argc, char** argv)
         } else if (arg == "--help" || arg == "-h") {
             print_usage(stdout);
             return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-        } else if (arg == "--min-repeats" || arg.substr(0, 14) == "--min-repeats=") {
-            std::string_view value;
-            if (arg.size() > 13) {
-                value = arg.substr(14);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                std::fprintf(stderr, "%s: --min-repeats needs a value\n", PROGRAM);
+        } else if (is_option(arg, "--min-repeats")) {
+            const auto value = option_value("--min-repeats", argc, argv, i);
+            if (!value)
                 return EXIT_USAGE;
-            }
-            const auto parsed = parse_decimal(value, 1, INT_MAX);
+            const auto parsed = parse_decimal(*value, 1, INT_MAX);
             if (!parsed) {
                 std::fprintf(stderr,
                              "%s: --min-repeats: '%.*s' is not a whole number from 1 to %d\n",
-                             PROGRAM, static_cast<int>(value.size()), value.data(), INT_MAX);
+                             PROGRAM, static_cast<int>(value->size()), value->data(), INT_MAX);
                 return EXIT_USAGE;
             }
             options.min_repeats = static_cast<int>(*parsed);
+        } else if (is_option(arg, "--threads")) {
+            const auto value = option_value("--threads", argc, argv, i);
+            if (!value)
+                return EXIT_USAGE;
+            const auto parsed = parse_decimal(*value, 1, MAX_THREADS);
+            if (!parsed) {
+                std::fprintf(stderr, "%s: --threads: '%.*s' is not a whole number from 1 to %u\n",
+                             PROGRAM, static_cast<int>(value->size()), value->data(), MAX_THREADS);
+                return EXIT_USAGE;
+            }
+            options.threads = static_cast<unsigned>(*parsed);
         } else {
             std::fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, argv[i]);
             print_usage(stderr);
@@ -194,7 +248,7 @@ int main(int argc, char** argv)
     int status = 0;
     for (const std::string& name : inputs) {
         if (!clean_one(name, cleaner, status))
-            return EXIT_OUTPUT_FAILED;
+            return status;
     }
     return status;
 }

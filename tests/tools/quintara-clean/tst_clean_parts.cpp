@@ -4,15 +4,19 @@
 // the chunk cut points against the filter's own behaviour for every code
 // point, chunks filtered and validated in parts on several threads against
 // the filter and the offset finder on the whole text, and the batched writer
-// through a slow non-blocking pipe.
+// through a slow non-blocking pipe; the processor count under a CPU mask and
+// a cgroup CPU quota read from files laid out as /sys/fs/cgroup lays them.
 #include "clean_chunk_cut.h"
 #include "clean_chunk_filter.h"
+#include "clean_cpu_count.h"
 #include "clean_output.h"
 #include "clean_utf8_check.h"
-#include <quintara/hangul_repeat_filter.h>
 #include "reference_check.h"
 
+#include <QDir>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +24,11 @@
 #include <fcntl.h>
 #include <iterator>
 #include <optional>
+#include <quintara/hangul_repeat_filter.h>
 #include <random>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -87,6 +95,11 @@ private slots:
     void chunk_filter_parts_give_the_whole_text_result();
     void chunk_filter_validation_in_parts_gives_the_first_bad_offset();
     void writer_through_a_slow_nonblocking_pipe();
+    void cpu_max_limit_data();
+    void cpu_max_limit();
+    void cgroup_cpu_limit_data();
+    void cgroup_cpu_limit();
+    void processors_follow_the_cpu_mask();
 };
 
 void TestCleanParts::invalid_offset_data()
@@ -178,8 +191,9 @@ void TestCleanParts::completable_prefix_on_valid_text()
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
             const std::size_t expected =
                 *std::prev(std::upper_bound(starts.begin(), starts.end(), cut));
-            QCOMPARE(quintara::clean::completable_prefix_length(std::string_view(text).substr(0, cut)),
-                     expected);
+            QCOMPARE(
+                quintara::clean::completable_prefix_length(std::string_view(text).substr(0, cut)),
+                expected);
         }
     }
 }
@@ -247,7 +261,8 @@ void TestCleanParts::last_cut()
     QFETCH(QByteArray, bytes);
     QFETCH(int, known_uncut);
     QFETCH(int, cut);
-    QCOMPARE(quintara::clean::last_cut(bytes.toStdString(), std::size_t(known_uncut)), std::size_t(cut));
+    QCOMPARE(quintara::clean::last_cut(bytes.toStdString(), std::size_t(known_uncut)),
+             std::size_t(cut));
 }
 
 void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
@@ -269,7 +284,8 @@ void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
             for (const std::size_t part_bytes : {1, 7, 64, 1000, 5000}) {
                 quintara::clean::ChunkFilter filter(min_repeats, part_bytes, threads);
                 // Two chunks, cut at a cut point, through the same pool.
-                const std::size_t half = quintara::clean::last_cut(std::string_view(text).substr(0, 20000));
+                const std::size_t half =
+                    quintara::clean::last_cut(std::string_view(text).substr(0, 20000));
                 std::string got;
                 for (const std::string_view chunk : {std::string_view(text).substr(0, half),
                                                      std::string_view(text).substr(half)}) {
@@ -309,7 +325,8 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
                 const std::size_t tail = valid.size() - 5;
                 const std::string bytes = valid.substr(0, at) + spoiler +
                                           valid.substr(at, tail - at) + "\x80" + valid.substr(tail);
-                const std::optional<std::size_t> expected = quintara::clean::first_invalid_utf8_offset(bytes);
+                const std::optional<std::size_t> expected =
+                    quintara::clean::first_invalid_utf8_offset(bytes);
                 QVERIFY(expected.has_value());
                 if (filter.first_invalid_utf8(bytes) != expected)
                     QFAIL(qPrintable(QStringLiteral("%1 threads, parts of %2 bytes, spoilt at %3")
@@ -368,6 +385,96 @@ void TestCleanParts::writer_through_a_slow_nonblocking_pipe()
     QVERIFY(ok);
     QCOMPARE(received.size(), expected.size());
     QVERIFY(received == expected);
+}
+
+void TestCleanParts::cpu_max_limit_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("limit"); // 0: none
+    QTest::newRow("no limit") << QByteArray("max 100000\n") << 0;
+    QTest::newRow("half a processor") << QByteArray("50000 100000\n") << 1;
+    QTest::newRow("one and a half") << QByteArray("150000 100000\n") << 2;
+    QTest::newRow("exactly four") << QByteArray("400000 100000") << 4;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("no period") << QByteArray("50000\n") << 0;
+    QTest::newRow("zero period") << QByteArray("50000 0\n") << 0;
+    QTest::newRow("not numbers") << QByteArray("lots 100000\n") << 0;
+}
+
+void TestCleanParts::cpu_max_limit()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, limit);
+    const auto found = quintara::clean::cpu_max_limit(line.toStdString());
+    QCOMPARE(found.value_or(0), unsigned(limit));
+}
+
+void TestCleanParts::cgroup_cpu_limit_data()
+{
+    // cpu.max files under a cgroup root: "PATH=LINE;PATH=LINE".
+    QTest::addColumn<QByteArray>("proc_self_cgroup");
+    QTest::addColumn<QByteArray>("files");
+    QTest::addColumn<int>("limit"); // 0: none
+    const QByteArray own = "0::/user.slice/app.scope\n";
+    QTest::newRow("own cgroup") << own << QByteArray("user.slice/app.scope=200000 100000") << 2;
+    QTest::newRow("a parent's is tighter")
+        << own << QByteArray("user.slice/app.scope=800000 100000;user.slice=300000 100000") << 3;
+    QTest::newRow("own is tighter")
+        << own << QByteArray("user.slice/app.scope=100000 100000;user.slice=300000 100000") << 1;
+    QTest::newRow("no limit anywhere")
+        << own << QByteArray("user.slice/app.scope=max 100000;user.slice=max 100000") << 0;
+    QTest::newRow("no cpu.max files") << own << QByteArray() << 0;
+    QTest::newRow("v1 lines before the v2 line")
+        << QByteArray("12:cpu,cpuacct:/other\n0::/box\n") << QByteArray("box=250000 100000") << 3;
+    QTest::newRow("v1 only") << QByteArray("12:cpu,cpuacct:/box\n")
+                             << QByteArray("box=250000 100000") << 0;
+}
+
+void TestCleanParts::cgroup_cpu_limit()
+{
+    QFETCH(QByteArray, proc_self_cgroup);
+    QFETCH(QByteArray, files);
+    QFETCH(int, limit);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QByteArray& entry : files.split(';')) {
+        if (entry.isEmpty())
+            continue;
+        const qsizetype equals = entry.indexOf('=');
+        const QString directory = root.filePath(QString::fromUtf8(entry.left(equals)));
+        QVERIFY(QDir().mkpath(directory));
+        QFile file(directory + "/cpu.max");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry.mid(equals + 1) + "\n");
+    }
+    const auto found = quintara::clean::cgroup_cpu_limit(proc_self_cgroup.toStdString(),
+                                                         root.path().toStdString());
+    QCOMPARE(found.value_or(0), unsigned(limit));
+}
+
+void TestCleanParts::processors_follow_the_cpu_mask()
+{
+#ifdef __linux__
+    // This thread confined to one of its processors: one processor, one
+    // thread, where hardware_concurrency() would still count them all.
+    cpu_set_t original;
+    QCOMPARE(::sched_getaffinity(0, sizeof original, &original), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &original))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    QCOMPARE(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned allowed = quintara::clean::processors_allowed();
+    const unsigned threads = quintara::clean::ChunkFilter::default_threads();
+    QCOMPARE(::sched_setaffinity(0, sizeof original, &original), 0);
+    QCOMPARE(allowed, 1u);
+    QCOMPARE(threads, 1u);
+    QCOMPARE(quintara::clean::processors_allowed(), unsigned(CPU_COUNT(&original)));
+#else
+    QSKIP("the CPU mask is Linux's");
+#endif
 }
 
 QTEST_APPLESS_MAIN(TestCleanParts)

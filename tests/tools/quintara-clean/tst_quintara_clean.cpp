@@ -5,9 +5,13 @@
 // the other files still written), invalid bytes in a later chunk of a file,
 // files cut into chunks at many places against the filter's whole-text
 // result, a failed write of standard output (a full device, a closed pipe:
-// status 3), --help, and a large input.
-#include <quintara/hangul_repeat_filter.h>
-
+// status 3), --help, and a large input; --threads; standard input longer
+// than a window spooled to $TMPDIR (nothing left there) and a spool that
+// cannot be made or written (status 1, nothing written); a file cut short
+// while the tool writes it (status 1, never 0); a file-size limit on
+// standard output (status 3 and a message, not SIGXFSZ); and standard input
+// opened at a position other than its start.
+#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -17,9 +21,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <quintara/hangul_repeat_filter.h>
 #include <random>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +114,56 @@ QByteArray text_to_cut(std::uint32_t seed, int words)
     return text;
 }
 
+// Starts quintara-clean with `arguments`, standard input and output on the
+// descriptors given and standard error into `err_path`; its process id, or
+// -1. `environment` entries ("NAME=VALUE") are added to this process's.
+pid_t spawn_clean(const QStringList& arguments, int in_fd, int out_fd, const QString& err_path,
+                  const QList<QByteArray>& environment = {})
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    const QByteArray err_file = err_path.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QByteArray program = QUINTARA_CLEAN;
+    QList<QByteArray> strings;
+    for (const QString& argument : arguments)
+        strings.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv{program.data()};
+    for (QByteArray& string : strings)
+        argv.push_back(string.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> environment_strings = environment;
+    std::vector<char*> envp;
+    for (QByteArray& entry : environment_strings)
+        envp.push_back(entry.data());
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        envp.push_back(*entry);
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// The exit status of `pid`, or -1 when a signal ended it.
+int exit_status(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray filtered(const QByteArray& text, int min_repeats)
 {
     return QByteArray::fromStdString(
@@ -135,6 +192,17 @@ private slots:
     void failed_write_of_standard_output();
     void help();
     void large_input();
+    void threads_give_the_same_bytes();
+    void long_standard_input_is_spooled_data();
+    void long_standard_input_is_spooled();
+    void spool_failure_is_reported_data();
+    void spool_failure_is_reported();
+    void file_cut_short_while_written_data();
+    void file_cut_short_while_written();
+    void file_size_limit_on_standard_output_data();
+    void file_size_limit_on_standard_output();
+    void standard_input_at_a_position_data();
+    void standard_input_at_a_position();
 
 private:
     QString write_file(const QString& name, const QByteArray& bytes);
@@ -176,6 +244,8 @@ void TestQuintaraClean::standard_input_data()
     QTest::newRow("--min-repeats=1")
         << QStringList{"--min-repeats=1", "-"} << QByteArray("네 네, 하하") << QByteArray("네, 하");
     QTest::newRow("empty input") << QStringList() << QByteArray() << QByteArray();
+    QTest::newRow("--threads 1") << QStringList{"--threads", "1"} << example << example_2;
+    QTest::newRow("--threads=0003") << QStringList{"--threads=0003"} << example << example_2;
     QTest::newRow("other scripts and CRLF pass through")
         << QStringList() << QByteArray("go go go\r\nÀ 😀 ㅋㅋㅋ\r\n")
         << QByteArray("go go go\r\nÀ 😀 ㅋㅋㅋ\r\n");
@@ -301,6 +371,14 @@ void TestQuintaraClean::bad_usage_data()
                                    << QByteArray("--min-repeats needs a value");
     QTest::newRow("unknown option")
         << QStringList{"--repeats", "3"} << QByteArray() << QByteArray("'--repeats'");
+    QTest::newRow("no threads") << QStringList{"--threads", "0"} << QByteArray()
+                                << QByteArray("--threads: '0'");
+    QTest::newRow("too many threads")
+        << QStringList{"--threads=1025"} << QByteArray() << QByteArray("--threads: '1025'");
+    QTest::newRow("threads not a number")
+        << QStringList{"--threads", "all"} << QByteArray() << QByteArray("--threads: 'all'");
+    QTest::newRow("threads missing value")
+        << QStringList{"--threads"} << QByteArray() << QByteArray("--threads needs a value");
     QTest::newRow("chunk size too small")
         << QStringList() << QByteArray("3") << QByteArray("QUINTARA_CLEAN_CHUNK_BYTES: '3'");
     QTest::newRow("chunk size not a number")
@@ -463,6 +541,7 @@ void TestQuintaraClean::help()
     const Run run = clean({"--help"});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("--min-repeats"));
+    QVERIFY(run.out.contains("--threads"));
     for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "})
         QVERIFY2(run.out.contains(status), status);
 }
@@ -482,6 +561,280 @@ void TestQuintaraClean::large_input()
     const Run from_file = clean({write_file("large.txt", input)});
     QCOMPARE(from_file.status, 0);
     QCOMPARE(from_file.out, run.out);
+}
+
+void TestQuintaraClean::threads_give_the_same_bytes()
+{
+    // Enough Hangul to be shared out, in one window and in many.
+    const QByteArray text = text_to_cut(21, 30000);
+    const QByteArray expected = filtered(text, 2);
+    const QString path = write_file("threads.txt", text);
+    for (const char* threads : {"1", "2", "8"}) {
+        for (const qsizetype chunk : {qsizetype(0), qsizetype(65536)}) {
+            const Run run = clean(Call{{"--threads", threads, path}, {}, {}, chunk});
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.out == expected, threads);
+        }
+    }
+}
+
+void TestQuintaraClean::long_standard_input_is_spooled_data()
+{
+    // A pipe is moved into the spool by the kernel; a socket cannot be, and
+    // is read and written.
+    QTest::addColumn<bool>("socket");
+    QTest::addColumn<QByteArray>("chunk");
+    for (const bool socket : {false, true}) {
+        for (const char* chunk : {"4096", "65537"}) {
+            QTest::newRow(QByteArray(socket ? "socket" : "pipe") + ", chunks of " + chunk)
+                << socket << QByteArray(chunk);
+        }
+    }
+}
+
+void TestQuintaraClean::long_standard_input_is_spooled()
+{
+    // Standard input longer than many windows gives the whole-text result,
+    // and its spool leaves nothing in $TMPDIR.
+    QFETCH(bool, socket);
+    QFETCH(QByteArray, chunk);
+    const QString spool_dir = dir_.filePath("spool");
+    QVERIFY(QDir().mkpath(spool_dir));
+    const QByteArray text = text_to_cut(5, 20000);
+    const QByteArray expected = filtered(text, 2);
+    int ends[2];
+    if (socket)
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    else
+        QCOMPARE(::pipe(ends), 0);
+    const int reading = socket ? ends[1] : ends[0];
+    const int writing = socket ? ends[0] : ends[1];
+    // The tool must not hold the writing end, or its input never ends.
+    QCOMPARE(::fcntl(writing, F_SETFD, FD_CLOEXEC), 0);
+    const QString out_path = dir_.filePath("spooled_out.txt");
+    const QString err_path = dir_.filePath("spooled_err.txt");
+    const int out_fd =
+        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0);
+    const pid_t pid = spawn_clean(
+        {}, reading, out_fd, err_path,
+        {CHUNK_VARIABLE + QByteArray("=") + chunk, "TMPDIR=" + spool_dir.toLocal8Bit()});
+    ::close(reading);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    // The tool reads all of its input before it writes anything.
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written =
+            ::write(writing, text.constData() + done, size_t(text.size() - done));
+        QVERIFY(written > 0);
+        done += written;
+    }
+    ::close(writing);
+    QCOMPARE(exit_status(pid), 0);
+    QCOMPARE(read_file(err_path), QByteArray());
+    QVERIFY(read_file(out_path) == expected);
+    QCOMPARE(QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestQuintaraClean::spool_failure_is_reported_data()
+{
+    // Under a file-size limit the spool fails as on a full disk, partway.
+    QTest::addColumn<QString>("tmpdir"); // relative to the test's directory
+    QTest::addColumn<int>("size_limit_blocks");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("no such directory") << "missing" << 0 << QByteArray(std::strerror(ENOENT));
+    QTest::newRow("not a directory") << "plain-file" << 0 << QByteArray(std::strerror(ENOTDIR));
+    QTest::newRow("spool over the file-size limit")
+        << "spool-limit" << 16 << QByteArray(std::strerror(EFBIG));
+}
+
+void TestQuintaraClean::spool_failure_is_reported()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(int, size_limit_blocks);
+    QFETCH(QByteArray, reason);
+    write_file("plain-file", "x");
+    QVERIFY(QDir().mkpath(dir_.filePath("spool-limit")));
+    const QString directory = dir_.filePath(tmpdir);
+    const QByteArray text = text_to_cut(9, 20000);
+    QVERIFY(text.size() > 64 * 1024);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(CHUNK_VARIABLE, "4096");
+    environment.insert("TMPDIR", directory);
+    process.setProcessEnvironment(environment);
+    const QString limit =
+        size_limit_blocks > 0 ? QStringLiteral("ulimit -f %1; ").arg(size_limit_blocks) : "";
+    process.start("/bin/sh", {"-c", limit + "exec \"$0\"", QStringLiteral(QUINTARA_CLEAN)});
+    QVERIFY(process.waitForStarted());
+    process.write(text);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(process.readAllStandardError(),
+             "quintara-clean: standard input: cannot spool to a temporary file in " +
+                 directory.toLocal8Bit() + ": " + reason + "\n");
+}
+
+void TestQuintaraClean::file_cut_short_while_written_data()
+{
+    // The tool blocks writing into a pipe that is not read while the file
+    // is cut: inside its last page (the page reads as zeros past the new
+    // end), to half (pages past the new end cannot be read), to nothing.
+    QTest::addColumn<qsizetype>("cut_by"); // bytes cut off; -1: all
+    QTest::addColumn<bool>("standard_input");
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    for (const qsizetype chunk : {qsizetype(0), qsizetype(65536)}) {
+        for (const bool standard_input : {false, true}) {
+            const QByteArray how = QByteArray(standard_input ? "standard input" : "named file") +
+                                   ", chunks of " + QByteArray::number(chunk);
+            QTest::newRow("inside the last page, " + how)
+                << qsizetype(100) << standard_input << chunk;
+            QTest::newRow("to half, " + how)
+                << qsizetype(2 * 1024 * 1024) << standard_input << chunk;
+            QTest::newRow("to nothing, " + how) << qsizetype(-1) << standard_input << chunk;
+        }
+    }
+}
+
+void TestQuintaraClean::file_cut_short_while_written()
+{
+    QFETCH(qsizetype, cut_by);
+    QFETCH(bool, standard_input);
+    QFETCH(qsizetype, chunk_bytes);
+    // 4 MiB of Latin text, which the filter passes through quickly: far more
+    // than a pipe holds.
+    QByteArray text;
+    while (text.size() < 4 * 1024 * 1024)
+        text += "go go go, the text that will be cut short\n";
+    const QString path = write_file("cut_short.txt", text);
+    const QString err_path = dir_.filePath("cut_short_stderr.txt");
+    const int in_fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    QVERIFY(in_fd >= 0);
+    int out[2];
+    QCOMPARE(::pipe(out), 0);
+    QCOMPARE(::fcntl(out[0], F_SETFD, FD_CLOEXEC), 0);
+    const QStringList arguments = standard_input ? QStringList() : QStringList{path};
+    QList<QByteArray> environment;
+    if (chunk_bytes > 0)
+        environment.push_back(CHUNK_VARIABLE + QByteArray("=") + QByteArray::number(chunk_bytes));
+    const pid_t pid = spawn_clean(arguments, in_fd, out[1], err_path, environment);
+    ::close(out[1]);
+    ::close(in_fd);
+    QVERIFY(pid > 0);
+    // Once output arrives the tool is writing, and it blocks once the pipe
+    // is full, with most of the file still to write.
+    char first[4096];
+    QVERIFY(::read(out[0], first, sizeof first) > 0);
+    const qsizetype new_size = cut_by < 0 ? 0 : text.size() - cut_by;
+    QCOMPARE(::truncate(path.toLocal8Bit().constData(), off_t(new_size)), 0);
+    for (char drain[65536]; ::read(out[0], drain, sizeof drain) > 0;) {
+    }
+    ::close(out[0]);
+    QCOMPARE(exit_status(pid), 1);
+    const QByteArray shown = standard_input ? QByteArray("standard input") : path.toLocal8Bit();
+    QCOMPARE(read_file(err_path),
+             "quintara-clean: " + shown + ": the file became shorter while it was read\n");
+}
+
+void TestQuintaraClean::file_size_limit_on_standard_output_data()
+{
+    QTest::addColumn<bool>("from_file"); // else a pipe on standard input
+    QTest::newRow("file") << true;
+    QTest::newRow("standard input") << false;
+}
+
+void TestQuintaraClean::file_size_limit_on_standard_output()
+{
+    // A limit of 16 blocks (8 or 16 KiB, as the shell counts) against 100 KB
+    // of output: the write fails with EFBIG, reported, status 3.
+    QFETCH(bool, from_file);
+    QByteArray text;
+    while (text.size() < 100000)
+        text += "네 네 네 그래요\n";
+    const QString input = write_file("limited_input.txt", text);
+    const QString output = dir_.filePath("limited_output.txt");
+    QStringList arguments{"-c", "ulimit -f 16; exec \"$0\" \"$@\" > \"$OUT\"",
+                          QStringLiteral(QUINTARA_CLEAN)};
+    if (from_file)
+        arguments << input;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OUT", output);
+    process.setProcessEnvironment(environment);
+    process.start("/bin/sh", arguments);
+    QVERIFY(process.waitForStarted());
+    if (!from_file)
+        process.write(text);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 3);
+    QCOMPARE(process.readAllStandardError(), "quintara-clean: cannot write standard output: " +
+                                                 QByteArray(std::strerror(EFBIG)) + "\n");
+    const QByteArray written = read_file(output);
+    QVERIFY(written.size() <= 16 * 1024);
+    QVERIFY(filtered(text, 2).startsWith(written));
+}
+
+void TestQuintaraClean::standard_input_at_a_position_data()
+{
+    // Standard input opened at a position past bytes that are not UTF-8:
+    // only what follows is read, and a bad sequence's offset counts from
+    // that position.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qsizetype>("offset"); // of the bad sequence in body; -1: none
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    const QByteArray valid = text_to_cut(3, 1500);
+    for (const qsizetype chunk : {qsizetype(0), qsizetype(7), qsizetype(4096)}) {
+        const QByteArray size = ", chunks of " + QByteArray::number(chunk);
+        QTest::newRow("valid" + size) << valid << qsizetype(-1) << chunk;
+        QTest::newRow("bad sequence late" + size) << valid + "\xC0\x80" << valid.size() << chunk;
+        QTest::newRow("bad sequence first" + size) << "\x80" + valid << qsizetype(0) << chunk;
+    }
+}
+
+void TestQuintaraClean::standard_input_at_a_position()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qsizetype, offset);
+    QFETCH(qsizetype, chunk_bytes);
+    const QByteArray before = "\xFF\xFE 하하하 \xC0";
+    const QString path = write_file("positioned.txt", before + body);
+    const QString err_path = dir_.filePath("positioned_stderr.txt");
+    const QString out_path = dir_.filePath("positioned_out.txt");
+    const int in_fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    QVERIFY(in_fd >= 0);
+    QCOMPARE(::lseek(in_fd, off_t(before.size()), SEEK_SET), off_t(before.size()));
+    const int out_fd =
+        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0);
+    QList<QByteArray> environment;
+    if (chunk_bytes > 0)
+        environment.push_back(CHUNK_VARIABLE + QByteArray("=") + QByteArray::number(chunk_bytes));
+    const pid_t pid = spawn_clean({}, in_fd, out_fd, err_path, environment);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    const int status = exit_status(pid);
+    // The descriptor is shared: a filtered input leaves it at the end.
+    const off_t position = ::lseek(in_fd, 0, SEEK_CUR);
+    ::close(in_fd);
+    if (offset < 0) {
+        QCOMPARE(read_file(err_path), QByteArray());
+        QCOMPARE(status, 0);
+        QVERIFY(read_file(out_path) == filtered(body, 2));
+        QCOMPARE(position, off_t(before.size() + body.size()));
+    } else {
+        QCOMPARE(status, 1);
+        QCOMPARE(read_file(out_path), QByteArray());
+        QCOMPARE(read_file(err_path),
+                 "quintara-clean: standard input: invalid UTF-8 at byte offset " +
+                     QByteArray::number(offset) + "\n");
+    }
 }
 
 QTEST_APPLESS_MAIN(TestQuintaraClean)
