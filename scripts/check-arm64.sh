@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cross-compiles the Hangul repeat filter's engine and its Qt-free
 # randomized test (the reference scan and the randomized table under every
-# scan setting, UTF-16 and UTF-8, and the vector candidate flags, here NEON,
-# against the exact ones) for ARM64 with Debian's aarch64-linux-gnu-g++, and
-# runs the test under qemu-aarch64; also compiles the adversarial texts.
-# Fails when a build or the test fails.
+# scan setting, UTF-16 and UTF-8, and every vector kernel the processor
+# runs, here NEON, against the scalar code) for ARM64 with Debian's
+# aarch64-linux-gnu-g++, and runs the test under qemu-aarch64; also compiles
+# the adversarial texts. Fails when a build or the test fails, or when the
+# test did not check the NEON kernel.
 #   scripts/check-arm64.sh [BUILD_DIR]    (default build-arm64/)
 # Needs the Debian packages g++-aarch64-linux-gnu and qemu-user.
 set -euo pipefail
@@ -20,8 +21,8 @@ done
 
 out=${1:-build-arm64}
 mkdir -p "$out"
-# The engine is every source in text/src/.
-sources=(text/src/*.cpp)
+# The engine is every source in text/src/ and its subfolders.
+mapfile -t sources < <(find text/src -name '*.cpp' | sort)
 sources+=(tests/text/reference_check.cpp tests/text/reference_scan.cpp
           tests/text/tst_hangul_repeat_random.cpp)
 echo "check-arm64: compiling for aarch64 in $out/"
@@ -31,11 +32,10 @@ echo "check-arm64: compiling for aarch64 in $out/"
 # build there too.
 "$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -c tests/support/adversarial_texts.cpp \
   -o "$out/adversarial_texts.o"
-# The vector candidate code must be the NEON one, not the lane-by-lane one.
-echo '#include "vector_lanes.h"
-#if !defined(__aarch64__) || !defined(__ARM_NEON)
-#error no NEON
-#endif' | "$cxx" -std=c++20 -Itext/include -Itext/src -x c++ -fsyntax-only -
-
 echo "check-arm64: running under qemu-aarch64"
-qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/tst_hangul_repeat_random"
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/tst_hangul_repeat_random" | tee "$out/test.log"
+# The kernel checked must be the NEON one.
+if ! grep -q '^kernels checked:.* neon' "$out/test.log"; then
+  echo "check-arm64: the NEON kernel was not checked" >&2
+  exit 1
+fi

@@ -3,7 +3,8 @@
 // characters and surrogate pairs, min_repeats 1 to 5 and a few large values,
 // each checked by the shared reference comparison (both passes and the whole
 // filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
-// flags against the exact rule; the syllable search against a plain loop.
+// flags of every vector kernel that the processor runs against the exact
+// rule; the kernels' syllable searches against plain loops.
 // Free of Qt, so that it also runs cross-compiled for ARM64.
 #include "encoded_text.h"
 #include "reference_check.h"
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace {
+
+namespace hangul = quintara::hangul;
 
 constexpr std::array<char16_t, 6> SYLLABLES = {0xAC00, 0xB098, 0xD558, 0xB9D0, 0xC815, 0xD7AF};
 constexpr std::array<char16_t, 12> WHITESPACE = {0x0020, 0x000A, 0x0009, 0x3000, 0x001C, 0x0085,
@@ -174,15 +177,15 @@ void against_reference(const Row& row)
     }
 }
 
-// The vector code may flag more positions than the exact rule, never fewer:
-// a position it leaves out must not be able to start a match. Both widths
-// of lanes are checked where the processor has the wide ones.
-void vector_flags_cover_exact_flags(bool utf8)
+// Every vector kernel that this processor runs (kernels/kernels.h) may flag
+// more positions than the exact rule, never fewer: a position it leaves out
+// must not be able to start a match.
+void kernel_flags_cover_exact_flags(bool utf8)
 {
     const char* test =
-        utf8 ? "vector flags cover exact flags, UTF-8" : "vector flags cover exact flags, UTF-16";
+        utf8 ? "kernel flags cover exact flags, UTF-8" : "kernel flags cover exact flags, UTF-16";
     CaseMaker make(utf8 ? 6 : 5);
-    // Code points that the vector code takes loosely for whitespace or
+    // Code points that the kernel takes loosely for whitespace or
     // syllables, or that sit next to the classes.
     const std::array<char16_t, 14> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000, 0x0001, 0x1680,
                                             0x0084, 0x00A1, 0x200B, 0xA000, 0xABFF, 0xD7B0, 0x2026};
@@ -201,26 +204,25 @@ void vector_flags_cover_exact_flags(bool utf8)
             text.insert(text.begin() + at, loose[make.below(loose.size())]);
         }
         const std::string bytes = reference::to_utf8(text);
-        const quintara::hangul::EncodedText encoded =
-            utf8 ? quintara::hangul::EncodedText::utf8(bytes) : quintara::hangul::EncodedText::utf16(text);
-        const quintara::hangul::RepeatCandidates candidates(encoded, quintara::hangul::spaced_rules(1), true);
-        // Each block alone and in runs of blocks worked out at once, in the
-        // widest lanes this processor has and in sixteen-byte ones.
-        for (std::size_t x = 0; x < encoded.size(); x += 64) {
-            for (const quintara::hangul::Lanes lanes :
-                 {quintara::hangul::Lanes::widest, quintara::hangul::Lanes::sixteen_bytes}) {
+        const hangul::EncodedText encoded =
+            utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
+        // Each block alone and in runs of blocks worked out at once.
+        for (const hangul::Kernel kernel : hangul::available_kernels()) {
+            const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), kernel);
+            for (std::size_t x = 0; x < encoded.size(); x += 64) {
                 std::array<std::uint64_t, 20> flags{};
-                const std::size_t count = candidates.blocks(x, flags, lanes);
-                if (flags[0] != candidates.block(x, lanes)) {
-                    fail(test, "case " + std::to_string(i) + ", block at " + std::to_string(x) +
+                const std::size_t count = candidates.blocks(x, flags);
+                const std::string where = std::string(hangul::kernel_name(kernel)) + ", case " +
+                                          std::to_string(i) + ", block at ";
+                if (flags[0] != candidates.block(x)) {
+                    fail(test, where + std::to_string(x) +
                                    " differs alone and in a run: " + readable(text));
                     return;
                 }
                 for (std::size_t k = 0; k < count; ++k) {
                     const std::uint64_t exact = candidates.block_scalar(x + 64 * k);
                     if ((flags[k] & exact) != exact) {
-                        fail(test, "case " + std::to_string(i) + ", block at " +
-                                       std::to_string(x + 64 * k) +
+                        fail(test, where + std::to_string(x + 64 * k) +
                                        " misses flags: " + readable(text));
                         return;
                     }
@@ -230,34 +232,68 @@ void vector_flags_cover_exact_flags(bool utf8)
     }
 }
 
-// The search for the next syllable in both widths of lanes against a plain
-// loop, on long texts of other characters with a few syllables (the class's
-// ends among them) anywhere, so that the vector steps meet them at every
-// lane and near the text's end.
-void syllable_search_matches_a_plain_loop()
+// The syllable searches of every vector kernel against plain loops, on long
+// texts of other characters with a few syllables or runs of them (the
+// class's ends among them) anywhere, so that the vector steps meet them at
+// every lane and near the text's end: the next syllable in UTF-16 and
+// UTF-8, and the end of a run of syllables in UTF-16.
+void syllable_searches_match_plain_loops()
 {
-    const char* test = "syllable search in both lane widths";
+    const char* test = "syllable searches of every kernel";
     CaseMaker make(7);
     constexpr std::array<char16_t, 6> near = {0xABFF, 0xAC00, 0xD7AF, 0xD7B0, u'a', 0x3000};
     for (int i = 0; i < 400; ++i) {
-        std::u16string text(1 + make.below(300), u'x');
+        const bool runs = i % 2 == 1;
+        std::u16string text(1 + make.below(300), runs ? char16_t{0xAC00} : u'x');
         for (std::size_t j = make.below(4); j > 0; --j)
             text[make.below(text.size())] = near[make.below(near.size())];
-        const quintara::hangul::EncodedText encoded = quintara::hangul::EncodedText::utf16(text);
-        std::size_t expected = text.size();
-        for (std::size_t from = text.size(); from-- > 0;) {
-            if (quintara::hangul::is_syllable(text[from]))
-                expected = from;
-            for (const quintara::hangul::Lanes lanes :
-                 {quintara::hangul::Lanes::widest, quintara::hangul::Lanes::sixteen_bytes}) {
-                if (encoded.find_syllable(from, lanes) != expected) {
-                    fail(test, "case " + std::to_string(i) + ", from " + std::to_string(from) +
-                                   ": " + readable(text));
+        const std::string bytes = reference::to_utf8(text);
+        const hangul::EncodedText utf16 = hangul::EncodedText::utf16(text);
+        const hangul::EncodedText utf8 = hangul::EncodedText::utf8(bytes);
+        for (const hangul::Kernel kernel : hangul::available_kernels()) {
+            const std::string where = std::string(hangul::kernel_name(kernel)) + ", case " +
+                                      std::to_string(i) + ", from ";
+            std::size_t syllable = text.size();
+            std::size_t non_syllable = text.size();
+            for (std::size_t from = text.size(); from-- > 0;) {
+                if (hangul::is_syllable(text[from]))
+                    syllable = from;
+                else
+                    non_syllable = from;
+                if (utf16.find_syllable(from, kernel) != syllable ||
+                    utf16.find_non_syllable(from, kernel) != non_syllable) {
+                    fail(test, where + std::to_string(from) + " in UTF-16: " + readable(text));
+                    return;
+                }
+            }
+            // From every byte, also those inside a code point.
+            const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+            std::size_t lead = bytes.size();
+            for (std::size_t from = bytes.size(); from-- > 0;) {
+                if (hangul::utf8_syllable_at(s, bytes.size(), from))
+                    lead = from;
+                if (utf8.find_syllable(from, kernel) != lead) {
+                    fail(test,
+                         where + "byte " + std::to_string(from) + " in UTF-8: " + readable(text));
                     return;
                 }
             }
         }
     }
+}
+
+// The vector kernels this processor runs, which the two checks above hold
+// to the scalar code; on x86-64 and ARM64 there is at least the base one.
+void kernels_available()
+{
+    std::string names;
+    for (const hangul::Kernel kernel : hangul::available_kernels())
+        names += std::string(" ") + hangul::kernel_name(kernel);
+    std::printf("kernels checked:%s\n", names.c_str());
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (names.empty())
+        fail("kernels available", "no vector kernel on this processor");
+#endif
 }
 
 } // namespace
@@ -266,9 +302,10 @@ int main()
 {
     for (const Row& row : ROWS)
         against_reference(row);
-    vector_flags_cover_exact_flags(false);
-    vector_flags_cover_exact_flags(true);
-    syllable_search_matches_a_plain_loop();
+    kernels_available();
+    kernel_flags_cover_exact_flags(false);
+    kernel_flags_cover_exact_flags(true);
+    syllable_searches_match_plain_loops();
     std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
     return failures == 0 ? 0 : 1;
 }

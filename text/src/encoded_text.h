@@ -8,17 +8,13 @@
 #pragma once
 
 #include "hangul_classes.h"
+#include "kernels/kernels.h"
 
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
 namespace quintara::hangul {
-
-// The vector lanes of a search: the widest this processor has (thirty-two
-// bytes on x86-64 processors with AVX2), or sixteen bytes, which every
-// target has and which tests check as well.
-enum class Lanes { widest, sixteen_bytes };
 
 // The syllable that starts with the three bytes at `at`, as a code point,
 // whether it is one or not.
@@ -90,15 +86,31 @@ public:
         return x;
     }
 
-    // The first syllable at or after `from`, or size().
-    std::size_t find_syllable(std::size_t from, Lanes lanes = Lanes::widest) const;
+    // The first syllable at or after `from`, or size(): by the syllable
+    // kernel chosen for the process (kernels/kernels.h), or by the one of
+    // `kernel`, one of available_kernels().
+    std::size_t find_syllable(std::size_t from) const
+    {
+        return find_syllable(from, active_kernels());
+    }
+    std::size_t find_syllable(std::size_t from, Kernel kernel) const
+    {
+        return find_syllable(from, &kernel_table(kernel));
+    }
     // The end of the run of syllables that `from` (a syllable or the end of
     // one) lies in.
     std::size_t find_non_syllable(std::size_t from) const { return find_non_syllable(from, size_); }
     // The same, reading no syllable that starts at or after `bound`: the
     // end of the run, or the end of the first syllable that starts before
     // `bound` and ends at or after it, whichever comes first.
-    std::size_t find_non_syllable(std::size_t from, std::size_t bound) const;
+    std::size_t find_non_syllable(std::size_t from, std::size_t bound) const
+    {
+        return find_non_syllable(from, bound, active_kernels());
+    }
+    std::size_t find_non_syllable(std::size_t from, Kernel kernel) const
+    {
+        return find_non_syllable(from, size_, &kernel_table(kernel));
+    }
     // The number of syllables in the text.
     std::size_t count_syllables() const;
 
@@ -111,6 +123,10 @@ public:
     void decode_codes(std::size_t begin, std::size_t end, char16_t* out) const;
 
 private:
+    // The searches by `kernels`, or one code unit at a time where null.
+    std::size_t find_syllable(std::size_t from, const KernelTable* kernels) const;
+    std::size_t find_non_syllable(std::size_t from, std::size_t bound,
+                                  const KernelTable* kernels) const;
     // x leads C2, E1, E2 or E3.
     bool utf8_multibyte_whitespace_at(std::size_t x, std::size_t& length) const;
 

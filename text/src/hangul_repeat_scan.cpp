@@ -167,8 +167,8 @@
 // tests/text/reference_scan.cpp under every scan setting (short rests by the
 // literal strategy or by the direct scan, long stretches directly or through
 // their runs, kept spans handed on at every stretch where they can be), in
-// UTF-16 and UTF-8, and the vector candidate flags, in both
-// widths of lanes, against the exact ones.
+// UTF-16 and UTF-8, and the candidate flags and syllable searches of every
+// vector kernel the processor runs against the scalar code.
 // tests/text/tst_repetition_runs.cpp: the runs finder against runs
 // enumerated from the definition. tests/text/fuzz_hangul_repeats.cpp: the
 // reference comparison under libFuzzer.

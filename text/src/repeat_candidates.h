@@ -19,7 +19,7 @@
 // code in block() flags a superset of those positions, which is safe, and
 // next() hands on only those of its flags that the exact rule keeps,
 // next_unchecked() all of them. In UTF-16 it compares code units at the
-// distances 1 to UTF16_DISTANCE, in and beyond the rest, and flags the
+// distances 1 to kernels::UTF16_DISTANCE, in and beyond the rest, and flags the
 // positions whose range (the rest, the whitespace after it and the next
 // syllable) reaches further; it takes more code points for whitespace
 // (U+0000 to U+0020 and U+0080 to U+3000). In UTF-8 it compares one-byte
@@ -29,12 +29,14 @@
 // such a byte), and flags the positions where something else may be needed
 // (see utf8_flags); every byte EA to ED counts as the lead of a syllable
 // there.
-// Both run in sixteen-byte lanes, or thirty-two-byte ones on x86-64
-// processors with AVX2.
+// The vector code is the candidate kernel (kernels/candidate_kernel.h), in
+// the instruction set that kernels/kernels.h chooses for the process, or in
+// one a caller names.
 #pragma once
 
 #include "encoded_text.h"
 #include "hangul_repeat_rules.h"
+#include "kernels/kernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,12 +53,6 @@ struct WhitespaceAfter {
 
 class RepeatCandidates {
 public:
-    // Enough for a second occurrence after a word of up to five syllables
-    // and one whitespace code unit; each distance compared costs the
-    // vector code of every block: on 2,000,000 code units of
-    // transcript-like Korean the filter took 1.97 ms with 6 and 2.04 ms
-    // with 8, best of 20 runs here.
-    static constexpr std::size_t UTF16_DISTANCE = 6;
     // The longest rest of a stretch, in syllables, that the exact rule looks
     // at; a longer rest is flagged as it is.
     static constexpr std::size_t EXACT_REST_LIMIT = 16;
@@ -64,9 +60,11 @@ public:
     static constexpr std::size_t WINDOW_BLOCKS = 16;
 
     // The exact rule of a pass by `rules` (whitespace between occurrences
-    // or not, the shortest unit). `vector`: flag with the vector code where
-    // it applies, else by the exact rule alone.
+    // or not, the shortest unit). `vector`: flag with the kernel chosen for
+    // the process where there is one, else by the exact rule alone.
     RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector);
+    // The same with the kernel of `kernel`, one of available_kernels().
+    RepeatCandidates(const EncodedText& text, const PassRules& rules, Kernel kernel);
 
     // The first flagged syllable at or after `from`, or text.size().
     std::size_t next(std::size_t from);
@@ -79,21 +77,20 @@ public:
     bool flagged(std::size_t p) const;
 
     // Flags of [x, x + 64) (bit i for x + i), x a multiple of 64: with the
-    // vector code where the block is far enough from both ends of the text,
-    // in `lanes`; by the exact rule.
-    std::uint64_t block(std::size_t x, Lanes lanes = Lanes::widest) const
+    // kernel where the block is far enough from both ends of the text; by
+    // the exact rule.
+    std::uint64_t block(std::size_t x) const
     {
         std::uint64_t flags[1];
-        blocks(x, flags, lanes);
+        blocks(x, flags);
         return flags[0];
     }
     std::uint64_t block_scalar(std::size_t x) const;
     // The flags of the blocks from x into `flags` (one or more), as many as
-    // the vector code can work out at once up to its size (and up to
+    // the kernel can work out at once up to its size (and up to
     // WINDOW_BLOCKS in UTF-8), else of the one block at x by the exact rule;
     // returns how many.
-    std::size_t blocks(std::size_t x, std::span<std::uint64_t> flags,
-                       Lanes lanes = Lanes::widest) const;
+    std::size_t blocks(std::size_t x, std::span<std::uint64_t> flags) const;
 
 private:
     template <bool check> std::size_t find(std::size_t from);
@@ -101,20 +98,15 @@ private:
     const EncodedText& text_;
     bool spaced_;
     std::size_t shortest_unit_;
-    bool vector_;
-    // Blocks in thirty-two-byte lanes (x86-64 with AVX2).
-    bool wide_;
+    // The kernels that flag blocks, or null for the exact rule alone.
+    const KernelTable* kernels_;
     // The last blocks worked out, window_blocks_ of them from window_at_, a
     // multiple of 64. next() is asked again after every flag it returns,
-    // mostly in the same block: where flags are dense that pays, on
-    // 1,000,000 code units of single syllables between spaces the filter
-    // took 16 ms with one block kept and 41 ms without. Sixteen blocks at a
-    // time spare the calls and the vector constants of fifteen: on 2,000,000
-    // code units of transcript-like Korean the filter took 4.30-4.39 ms so
-    // and 5.03-5.05 ms a block at a time, and 7.86-7.89 ms against
-    // 8.93-8.97 ms as UTF-8, best of 300 and of 200 calls interleaved in one
-    // process here, three times; four blocks saved about half as much, and
-    // thirty-two no more.
+    // mostly in the same block, which pays where flags are dense (single
+    // syllables between spaces); sixteen blocks at a time spare the calls
+    // and the kernel's constants of fifteen. The filter benchmark
+    // (run_text_bench) shows both, on spaced_singles and transcript-like
+    // Korean.
     std::size_t window_at_ = SIZE_MAX;
     // What the exact rule last found after a stretch's end.
     mutable WhitespaceAfter whitespace_after_;

@@ -49,11 +49,10 @@ void z_function(const char16_t* x, std::size_t len, std::size_t limit, Length* z
         std::size_t zi = 0;
         if (i < box_end) {
             // Inside the box, a match shorter than what the box has left
-            // is known to end where it does, with nothing to compare: at
-            // 1,000,000 code units the filter took 189 ms so and 230 ms
-            // with a comparison at each such position on the Fibonacci
-            // word, 188 and 216 ms on the Thue-Morse word, best of 15 runs
-            // interleaved here.
+            // is known to end where it does, with nothing to compare, which
+            // spares a comparison at most positions of highly repetitive
+            // stretches; the filter benchmark (run_text_bench) shows it on
+            // the Fibonacci and Thue-Morse words.
             const std::size_t known = z[i - box_begin];
             if (known < box_end - i) {
                 z[i] = static_cast<Length>(known);

@@ -1,0 +1,213 @@
+// The candidate prefilter's kernel, written once over a lane-traits type L
+// and compiled for each instruction set by kernel_sse2.cpp,
+// kernel_avx2.cpp and kernel_neon.cpp. L gives the width of a vector in
+// bytes (L::BYTES) and 16-bit lanes (L::UNITS), the vector types U8 and U16
+// and their masks M8 and M16 (GCC/Clang vector extensions, so that
+// arithmetic and comparisons are plain operators), load(), and bits(),
+// which turns a mask into one bit per lane. What the flags mean is said in
+// repeat_candidates.h; the lane-free part is candidate_masks.h.
+//
+// Every function here is a template over L, so each instruction set's
+// instantiations are its own, compiled with its own target.
+#pragma once
+
+#include "kernels/candidate_masks.h"
+#include "kernels/lane_classes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace quintara::hangul::kernels {
+
+// --- UTF-16 --------------------------------------------------------------
+
+// U+0000 to U+0020 and U+0080 to U+3000: the whitespace class and some more,
+// no syllables among them. Two ranges cost less than the class's own four
+// pieces, and what they add flags more, never less.
+template <typename L> inline typename L::M16 loose_space_units(typename L::U16 v)
+{
+    return (v <= std::uint16_t{0x20}) | ((v - std::uint16_t{0x80}) <= std::uint16_t{0x3000 - 0x80});
+}
+
+// The bits of `classify` for the `count` code units at `at`, a multiple of
+// L::UNITS up to 64: two vectors to a mask where they fit.
+template <typename L, typename L::M16 (*classify)(typename L::U16)>
+inline std::uint64_t unit_bits(const char16_t* at, std::size_t count)
+{
+    std::uint64_t out = 0;
+    std::size_t k = 0;
+    for (; k + 2 * L::UNITS <= count; k += 2 * L::UNITS)
+        out |=
+            std::uint64_t{L::bits(classify(L::load(at + k)), classify(L::load(at + k + L::UNITS)))}
+            << k;
+    if (k < count)
+        out |= std::uint64_t{L::bits(classify(L::load(at + k)))} << k;
+    return out;
+}
+
+// The masks of the block at x; stops early where the block holds no
+// syllable. Needs x + UTF16_READ <= size.
+template <typename L> inline Utf16Masks utf16_masks(const char16_t* s, std::size_t x)
+{
+    using M16 = typename L::M16;
+    using U16 = typename L::U16;
+    Utf16Masks masks;
+    masks.syllables = unit_bits<L, syllable_units<L>>(s + x, BLOCK);
+    if (masks.syllables == 0)
+        return masks;
+    for (std::size_t g = 0; g < BLOCK; g += 2 * L::UNITS) {
+        const U16 a = L::load(s + x + g);
+        const U16 b = L::load(s + x + g + L::UNITS);
+        masks.spaces |= std::uint64_t{L::bits(loose_space_units<L>(a), loose_space_units<L>(b))}
+                        << g;
+        M16 ea = {};
+        M16 eb = {};
+        for (std::size_t d = 1; d <= UTF16_DISTANCE; ++d) {
+            ea |= a == L::load(s + x + g + d);
+            eb |= b == L::load(s + x + g + L::UNITS + d);
+        }
+        masks.equal |= std::uint64_t{L::bits(ea, eb)} << g;
+    }
+    masks.syllables_ahead = unit_bits<L, syllable_units<L>>(s + x + BLOCK, UTF16_AHEAD);
+    masks.spaces_ahead = unit_bits<L, loose_space_units<L>>(s + x + BLOCK, UTF16_AHEAD);
+    return masks;
+}
+
+// The flags of `count` blocks from x, in one call, which leaves the
+// kernel's constants in registers from one block to the next. Needs
+// x + 64 * (count - 1) + UTF16_READ <= size.
+template <typename L>
+void utf16_blocks(const char16_t* s, std::size_t x, std::size_t count, std::uint64_t* flags)
+{
+    for (std::size_t i = 0; i < count; ++i, x += BLOCK) {
+        const Utf16Masks masks = utf16_masks<L>(s, x);
+        flags[i] = masks.syllables == 0 ? 0 : utf16_flags(masks);
+    }
+}
+
+// --- UTF-8 ---------------------------------------------------------------
+
+// Bytes U+0000 to U+0020: the ASCII whitespace and more.
+template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
+{
+    return v <= std::uint8_t{0x20};
+}
+
+// The leads C2, E1, E2 and E3 of the other whitespace code points.
+template <typename L> inline typename L::M8 loose_wide_space_leads(typename L::U8 v)
+{
+    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
+}
+
+// The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
+// where `lead` is set, and 0 elsewhere.
+template <typename L>
+inline typename L::U8 kept_hash(typename L::U8 b0, typename L::U8 b1, typename L::U8 b2,
+                                typename L::M8 lead)
+{
+    using U8 = typename L::U8;
+    using U16 = typename L::U16;
+    // b0 << 5 through 16-bit lanes: x86-64 has no byte shift, and GCC adds
+    // the vector to itself five times instead.
+    const U8 b0_high = reinterpret_cast<U8>(reinterpret_cast<U16>(b0) << 5) & std::uint8_t{0xE0};
+    const U8 hash = b1 ^ (b2 << 2) ^ b0_high;
+    const U8 nonzero = hash - reinterpret_cast<U8>(hash == std::uint8_t{0});
+    return nonzero & reinterpret_cast<const U8&>(lead);
+}
+
+// The classes and hashes of the first `bytes` bytes (a multiple of
+// L::BYTES) of a run at `at`; reads three bytes before them and two after
+// them. The untested ends are classified here, with the bytes three before
+// and one after at hand as vectors, which takes fewer instructions than
+// working them out from the classes' bits (the filter benchmark,
+// run_text_bench, on transcript-like Korean as UTF-8).
+template <typename L>
+inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
+{
+    using M8 = typename L::M8;
+    using U8 = typename L::U8;
+    for (std::size_t g = 0; g < bytes; g += L::BYTES) {
+        const U8 b0 = L::load(at + g);
+        const U8 b1 = L::load(at + g + 1);
+        const M8 lead = syllable_lead_bytes<L>(b0);
+        const M8 ascii = loose_ascii_spaces<L>(b0);
+        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
+                            (ascii | loose_wide_space_leads<L>(b0)) &
+                            ~(ascii & syllable_lead_bytes<L>(b1));
+        store_class_bits(run.leads, g, L::bits(lead));
+        store_class_bits(run.untested_ends, g, L::bits(untested));
+        const U8 kept = kept_hash<L>(b0, b1, L::load(at + g + 2), lead);
+        std::memcpy(run.kept + g, &kept, sizeof kept);
+        const U8 after_space =
+            kept & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 1)));
+        std::memcpy(run.starts + g, &after_space, sizeof after_space);
+    }
+}
+
+// The lanes where the hash `here` recurs at one of the distances d.
+template <typename L, std::size_t... d>
+inline typename L::M8 same_hash_at(const std::uint8_t* hashes, typename L::U8 here)
+{
+    return ((here == L::load(hashes + d)) | ...);
+}
+
+// Each lead byte gets a one-byte hash of its three bytes, never 0, and every
+// other byte 0, so that equal syllables have equal hashes and a lead never
+// matches a byte that is not one; a position is flagged when its hash
+// recurs at a compared distance (about one pair in 256 of different
+// syllables collides, which the exact rule then turns down), or when what
+// it needs lies outside the compared distances (see utf8_flags). The lead
+// bytes EA to ED stand for syllables, which flags more rather than less:
+// every flag of the exact rule is among these.
+//
+// The compared distances, in bytes: 3a (a = 1 .. 4) reach a second
+// occurrence back to back of a unit of a syllables, which must fit in a rest
+// of 2a; 3r + 1 (r = 1 .. 8) the start of the next stretch after a rest of r
+// syllables and one byte of whitespace. Each is compared only where it can
+// hold a second occurrence: 3r + 1 with the hashes of leads right after a
+// byte up to 0x20, and 3a for a >= 2 where the rest holds 2a syllables
+// (utf8_flags). Compared everywhere, they would meet other syllables of the
+// text and collide, and the flags that the exact rule turns down cost the
+// scan more than the comparisons save; the filter benchmark
+// (run_text_bench) shows it on transcript-like Korean as UTF-8.
+template <typename L>
+inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* start_hashes,
+                         Utf8Masks& masks)
+{
+    using M8 = typename L::M8;
+    using U8 = typename L::U8;
+    for (std::size_t g = 0; g < BLOCK; g += L::BYTES) {
+        const std::uint8_t* h = kept_hashes + g;
+        const U8 here = L::load(h);
+        const M8 same = same_hash_at<L, 3>(h, here) |
+                        same_hash_at<L, 4, 7, 10, 13, 16, 19, 22, 25>(start_hashes + g, here);
+        masks.equal |= std::uint64_t{L::bits(same)} << g;
+        masks.equal_after[0] |= std::uint64_t{L::bits(same_hash_at<L, 6>(h, here))} << g;
+        masks.equal_after[1] |= std::uint64_t{L::bits(same_hash_at<L, 9>(h, here))} << g;
+        masks.equal_after[2] |= std::uint64_t{L::bits(same_hash_at<L, 12>(h, here))} << g;
+    }
+}
+
+// The flags of `count` blocks from x, count <= RUN_BLOCKS: the run's bytes
+// classified first, then each block's hashes compared, none in a block
+// that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
+// size.
+template <typename L>
+void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
+{
+    Utf8Run run;
+    utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
+    for (std::size_t i = 0; i < count; ++i) {
+        Utf8Masks masks;
+        masks.leads = utf8_class_bits(run.leads, i);
+        masks.untested_ends = utf8_class_bits(run.untested_ends, i);
+        flags[i] = 0;
+        if (static_cast<std::uint64_t>(masks.leads) != 0) {
+            utf8_compare<L>(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
+            flags[i] = utf8_flags(masks);
+        }
+    }
+}
+
+} // namespace quintara::hangul::kernels

@@ -1,0 +1,184 @@
+// The candidate prefilter's masks and the flags worked out from them: the
+// part of the candidate kernel (candidate_kernel.h) that is the same in
+// every instruction set, and the bounds within which its callers may run
+// it. Bit i of a block's masks stands for the code unit x + i.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace quintara::hangul::kernels {
+
+using Wide = unsigned __int128;
+
+constexpr std::size_t BLOCK = 64;
+// The most blocks a kernel works out in one call in UTF-8 (a window of
+// RepeatCandidates::next()).
+constexpr std::size_t RUN_BLOCKS = 16;
+
+// --- UTF-16 --------------------------------------------------------------
+
+// Enough for a second occurrence after a word of up to five syllables and
+// one whitespace code unit. Each distance compared costs the kernel of every
+// block, which the filter benchmark (run_text_bench) shows on
+// transcript-like Korean.
+constexpr std::size_t UTF16_DISTANCE = 6;
+// The code units after a block whose classes its positions need.
+constexpr std::size_t UTF16_AHEAD = 16;
+// A block at x needs x + UTF16_READ <= size.
+constexpr std::size_t UTF16_READ = BLOCK + UTF16_AHEAD + UTF16_DISTANCE;
+
+// What the kernel finds in the block of 64 code units at x and in the
+// UTF16_AHEAD units after it.
+struct Utf16Masks {
+    std::uint64_t syllables = 0;
+    std::uint64_t spaces = 0;
+    // The code unit recurs 1 to UTF16_DISTANCE units further on.
+    std::uint64_t equal = 0;
+    std::uint64_t syllables_ahead = 0;
+    std::uint64_t spaces_ahead = 0;
+};
+
+// The flags from the masks: a syllable whose code unit recurs, or whose
+// range (the rest, the whitespace after it and the next syllable) reaches
+// beyond the compared distances.
+inline std::uint64_t utf16_flags(const Utf16Masks& m)
+{
+    // Ends of ranges: a code unit of neither class, or a syllable after
+    // whitespace. Positions look for ends from one unit ahead on, so
+    // whether the block's first unit is one does not matter.
+    const std::uint64_t after_space = m.spaces << 1;
+    const std::uint64_t after_space_ahead = (m.spaces_ahead << 1) | (m.spaces >> 63);
+    const std::uint64_t ends = ~(m.syllables | m.spaces) | (m.syllables & after_space);
+    const std::uint64_t ends_ahead =
+        ~(m.syllables_ahead | m.spaces_ahead) | (m.syllables_ahead & after_space_ahead);
+    // The positions with an end 1 to UTF16_DISTANCE (6) units ahead, by
+    // doubling.
+    static_assert(UTF16_DISTANCE == 6);
+    const Wide e1 = ((Wide{ends_ahead} << BLOCK) | ends) >> 1;
+    const Wide e2 = e1 | (e1 >> 1);
+    const Wide e4 = e2 | (e2 >> 2);
+    const auto ended = static_cast<std::uint64_t>(e4 | (e2 >> 4));
+    return m.syllables & (m.equal | ~ended);
+}
+
+// --- UTF-8 ---------------------------------------------------------------
+
+// Bytes classified from a block's start: the block and what its positions
+// look at ahead (26 bytes at most, see the kernel's compare); the hashing
+// reads two bytes beyond them, and the classes three bytes before the
+// block. A run of blocks at x needs x >= 3 and its last block at y needs
+// y + UTF8_READ <= size.
+constexpr std::size_t UTF8_CLASSIFIED = 96;
+constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
+// A block's classified bytes run on into the next block's, so a run of
+// blocks classifies and hashes its bytes once, all of them before the
+// comparisons, which the filter benchmark (run_text_bench) shows on
+// transcript-like Korean as UTF-8.
+constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
+
+// What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start:
+// the classes of the bytes, then, for the block's 64, which hashes recur.
+struct Utf8Masks {
+    Wide leads = 0;
+    // Stretch ends that the comparisons do not test: a byte right after a
+    // syllable that starts whitespace other than one ASCII byte before a
+    // lead.
+    Wide untested_ends = 0;
+    // The syllable led by the byte recurs (by hash) one syllable on, or at
+    // the start of a stretch 3r + 1 bytes on.
+    std::uint64_t equal = 0;
+    // It recurs 3a bytes on, for a = 2, 3 and 4: a second occurrence of a
+    // unit of a syllables, once the rest holds 2a.
+    std::uint64_t equal_after[3] = {};
+};
+
+// The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
+// UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and
+// their hashes: the hash of each byte (kept), and the same where the byte
+// follows one up to 0x20 and 0 elsewhere (starts).
+struct Utf8Run {
+    static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
+    std::uint8_t leads[BYTES / 8];
+    std::uint8_t untested_ends[BYTES / 8];
+    alignas(32) std::uint8_t kept[BYTES];
+    alignas(32) std::uint8_t starts[BYTES];
+};
+
+// The bits of a class mask are kept in the run with the first byte's bit
+// lowest whatever the processor's byte order, so that a block's bits can be
+// loaded from any byte: `bits` turned to or from that order.
+template <typename Bits> inline Bits little_endian(Bits bits)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof bits == 2)
+            return __builtin_bswap16(bits);
+        else if constexpr (sizeof bits == 4)
+            return __builtin_bswap32(bits);
+        else
+            return __builtin_bswap64(bits);
+    }
+    return bits;
+}
+
+// Stores the bits of one vector's class mask at the byte `bytes_in` of the
+// run.
+template <typename Bits>
+inline void store_class_bits(std::uint8_t* classes, std::size_t bytes_in, Bits bits)
+{
+    bits = little_endian(bits);
+    std::memcpy(classes + bytes_in / 8, &bits, sizeof bits);
+}
+
+// The UTF8_CLASSIFIED bits of a class from the byte at 64i, loaded whole
+// rather than put together from the lanes' words, which takes fewer
+// instructions (the filter benchmark, run_text_bench, on transcript-like
+// Korean as UTF-8).
+inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
+{
+    static_assert(UTF8_CLASSIFIED == 96);
+    std::uint64_t low;
+    std::uint32_t high;
+    std::memcpy(&low, classes + i * 8, sizeof low);
+    std::memcpy(&high, classes + i * 8 + 8, sizeof high);
+    return (Wide{little_endian(high)} << 64) | little_endian(low);
+}
+
+// The flags from the masks: a lead whose hash recurs, or one that needs what
+// lies outside the compared distances: a rest of nine or more syllables
+// (within a stretch, syllables lie three bytes apart), or a stretch end
+// within 24 bytes where whitespace other than one ASCII byte before a lead
+// follows. The rests are worked out in 64 bits, and the ends' doubling only
+// where there are such ends, which runs fewer instructions than 128 bits
+// throughout (the filter benchmark, run_text_bench, on transcript-like
+// Korean as UTF-8).
+inline std::uint64_t utf8_flags(const Utf8Masks& m)
+{
+    // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
+    // p on, for the block's 64 positions, from pairs of leads, which is
+    // quicker than the leads one by one with about as many instructions.
+    const Wide pairs = m.leads & (m.leads >> 3);
+    const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
+    const std::uint64_t four = pairs_at(0) & pairs_at(6);
+    const std::uint64_t six = four & pairs_at(12);
+    const std::uint64_t eight = six & pairs_at(18);
+    const std::uint64_t long_rest = eight & static_cast<std::uint64_t>(m.leads >> 24);
+    const std::uint64_t equal =
+        m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) | (m.equal_after[2] & eight);
+    // The positions with an untested end 1 to 24 bytes ahead, by doubling,
+    // which is left out where the block has no such end (most blocks of
+    // transcript-like Korean).
+    const Wide untested = m.untested_ends >> 1;
+    std::uint64_t near_untested = 0;
+    if (untested != 0) {
+        const Wide e2 = untested | (untested >> 1);
+        const Wide e4 = e2 | (e2 >> 2);
+        const Wide e8 = e4 | (e4 >> 4);
+        near_untested = static_cast<std::uint64_t>(e8 | (e8 >> 8) | (e8 >> 16));
+    }
+    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
+}
+
+} // namespace quintara::hangul::kernels
