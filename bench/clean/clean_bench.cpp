@@ -111,24 +111,36 @@ std::size_t filter_in_chunks(std::string_view text, std::vector<std::string_view
 int main(int argc, char** argv)
 {
     // --window-bytes=N sets quintara-clean's window and chunk size (through
-    // QUINTARA_CLEAN_CHUNK_BYTES, which its child processes inherit), so that
-    // the worth of the window's size is a run with and one without it.
-    if (argc > 1 && std::string_view(argv[1]).starts_with("--window-bytes=")) {
-        const char* value = argv[1] + std::strlen("--window-bytes=");
-        chunk_bytes = std::strtoull(value, nullptr, 10);
-        if (chunk_bytes < 4) {
-            std::fprintf(stderr, "--window-bytes needs 4 or more\n");
-            return 2;
+    // QUINTARA_CLEAN_CHUNK_BYTES, which its child processes inherit), and
+    // --threads=N its thread count, so that the worth of each is a run with
+    // and one without it.
+    std::vector<std::string> tool_options;
+    while (argc > 1 && std::string_view(argv[1]).starts_with("--")) {
+        const std::string_view option = argv[1];
+        if (option.starts_with("--window-bytes=")) {
+            const char* value = argv[1] + std::strlen("--window-bytes=");
+            chunk_bytes = std::strtoull(value, nullptr, 10);
+            if (chunk_bytes < 4) {
+                std::fprintf(stderr, "--window-bytes needs 4 or more\n");
+                return 2;
+            }
+            ::setenv("QUINTARA_CLEAN_CHUNK_BYTES", value, 1);
+            std::printf("window and chunk size: %s bytes\n", value);
+        } else if (option.starts_with("--threads=")) {
+            tool_options = {"--threads", std::string(option.substr(std::strlen("--threads=")))};
+            std::printf("quintara-clean threads: %s\n", tool_options[1].c_str());
+        } else {
+            break;
         }
-        ::setenv("QUINTARA_CLEAN_CHUNK_BYTES", value, 1);
-        std::printf("window and chunk size: %s bytes\n", argv[1] + std::strlen("--window-bytes="));
         ++argv;
         --argc;
     }
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr,
-                     "usage: %s [--window-bytes=N] QUINTARA_CLEAN PCRE2_PEER INPUT_DIR [ROUNDS]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--window-bytes=N] [--threads=N] QUINTARA_CLEAN PCRE2_PEER INPUT_DIR "
+            "[ROUNDS]\n",
+            argv[0]);
         return 2;
     }
     const std::string clean_path = argv[1];
@@ -154,7 +166,10 @@ int main(int argc, char** argv)
         const std::string text = contents(path);
 
         // The peer must give the same bytes.
-        const double ours_ok = run({clean_path, path}, scratch);
+        std::vector<std::string> clean_command = {clean_path};
+        clean_command.insert(clean_command.end(), tool_options.begin(), tool_options.end());
+        clean_command.push_back(path);
+        const double ours_ok = run(clean_command, scratch);
         const std::string ours = contents(scratch);
         const double peer_ok = run({peer_path, path}, scratch);
         const std::string peer = contents(scratch);
@@ -172,9 +187,8 @@ int main(int argc, char** argv)
             continue;
         }
 
-        const std::vector<Program> programs = {{"cat", {"cat", path}},
-                                               {"quintara-clean", {clean_path, path}},
-                                               {"peer", {peer_path, path}}};
+        const std::vector<Program> programs = {
+            {"cat", {"cat", path}}, {"quintara-clean", clean_command}, {"peer", {peer_path, path}}};
         std::vector<std::vector<double>> times(programs.size());
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t k = 0; k < programs.size(); ++k) {
