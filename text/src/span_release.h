@@ -5,7 +5,7 @@
 // --release-span switch shows the difference).
 #pragma once
 
-#include "hangul_repeat_scan.h"
+#include "kept_spans.h"
 #include "work_counts.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 // changes nothing.
 #pragma once
 
-#include "hangul_repeat_scan.h"
 #include "repetition_run.h"
 #include "repetition_runs.h"
 #include "runs_scan.h"
+#include "scan_settings.h"
 #include "span_release.h"
 #include "stretch_answer.h"
 
