@@ -169,9 +169,13 @@
 // their runs, kept spans handed on at every stretch where they can be), in
 // UTF-16 and UTF-8, and the candidate flags and syllable searches of every
 // vector kernel the processor runs against the scalar code.
-// tests/text/tst_repetition_runs.cpp: the runs finder against runs
-// enumerated from the definition. tests/text/fuzz_hangul_repeats.cpp: the
-// reference comparison under libFuzzer.
+// tests/text/tst_adversarial_against_reference.cpp: the adversarial texts
+// (tests/support/adversarial_texts.h) against the reference scan under every
+// scan setting. tests/text/tst_scan_work_bound.cpp: the steps of each stage
+// counted on them. tests/text/tst_repetition_runs.cpp: the runs finder
+// against runs enumerated from the definition.
+// tests/text/fuzz_hangul_repeats.cpp: the reference comparison under
+// libFuzzer.
 #include "hangul_repeat_scan.h"
 
 #include "back_to_back.h"
