@@ -8,7 +8,6 @@
 // directly.
 #include "direct_scan.h"
 
-#include "work_counts.h"
 #include "z_function.h"
 
 namespace quintara::hangul {
@@ -52,7 +51,6 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
     for (; k <= k_high && !maybe_in_stretch; ++k)
         maybe_in_stretch = s[x + k] == first;
     budget.charge(k);
-    count_work(WorkStage::direct, k);
     // Going on into the next stretch needs it to start as x does.
     const bool maybe_chain = stretch.has_next() && stretch.next_codes[0] == first;
     PositionFacts facts{.best = {}, .root = {.length = length, .count = 1}, .lead = 0};
@@ -62,7 +60,6 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
     for (k = k_high; maybe_in_stretch && k >= shortest && !budget.spent(); --k) {
         const std::size_t l = extension(s, x, x + k);
         budget.charge(l + 1);
-        count_work(WorkStage::direct, l + 1);
         if (l >= (min_count - 1) * k) {
             facts.best = {k, x + k + l};
             break;
@@ -73,12 +70,10 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
         // the root would otherwise be free, and quadratic over a stretch.
         for (std::size_t q = 1; 2 * q <= length && !budget.spent(); ++q) {
             budget.charge(1);
-            count_work(WorkStage::direct, 1);
             if (length % q != 0)
                 continue;
             const std::size_t l = extension(s, x, x + q);
             budget.charge(l + 1);
-            count_work(WorkStage::direct, l + 1);
             if (l == length - q) {
                 facts.root = {q, length / q};
                 break;
@@ -87,7 +82,6 @@ std::optional<Answer> direct_answer(const StretchContext& stretch, std::size_t x
         facts.lead = leading_copies(s, x, facts.root.length, stretch.next_codes);
         const std::size_t read = facts.root.length + facts.lead * facts.root.length + 1;
         budget.charge(read);
-        count_work(WorkStage::direct, read);
     }
     if (budget.spent())
         return std::nullopt;

@@ -159,7 +159,6 @@ std::size_t LyndonRootRuns::extension(std::size_t i, std::size_t d, std::size_t 
     while (x < stop && s[x] == s[x + d])
         ++x;
     budget_.charge(x - (i + known) + 1);
-    count_work(WorkStage::runs_finder, x - (i + known) + 1);
     const std::size_t end = ahead && x == stop ? box.forward_end : x;
     box.forward_begin = static_cast<std::uint32_t>(i);
     box.forward_end = static_cast<std::uint32_t>(end);
@@ -180,7 +179,6 @@ std::size_t LyndonRootRuns::extension_back(std::size_t i, std::size_t d)
     while (x > 0 && s[x - 1] == s[x - 1 + d])
         --x;
     budget_.charge(i - x + 1);
-    count_work(WorkStage::runs_finder, i - x + 1);
     box.backward_begin = static_cast<std::uint32_t>(x);
     box.backward_end = static_cast<std::uint32_t>(i);
     return i - x;

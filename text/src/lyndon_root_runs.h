@@ -43,7 +43,7 @@ private:
     };
 
     std::u16string_view s_;
-    WorkBudget budget_ = WorkBudget::unlimited();
+    WorkBudget budget_ = WorkBudget::unlimited(WorkStage::runs_finder);
     std::vector<NextSmaller> next_smaller_;
     std::vector<MatchBoxes> boxes_;
 };

@@ -151,7 +151,7 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
     const char16_t* s = s_.data();
     const std::size_t nu = mid - l;
     const std::size_t nv = r - mid;
-    WorkBudget budget(DIRECT_BUDGET * (r - l));
+    WorkBudget budget(DIRECT_BUDGET * (r - l), WorkStage::runs_finder);
     const std::size_t first_run = runs_->size();
     // Matches s[y] == s[y + k] going right from y without leaving [l, r),
     // and going left from y - 1 at most `cap` of them.
@@ -174,7 +174,6 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
             const std::size_t right = right_from(y, k);
             const std::size_t left = left_from(y, k, y - l);
             budget.charge(right + left + 2);
-            count_work(WorkStage::runs_finder, right + left + 2);
             if (budget.spent())
                 break;
             if (right > 0 && left + right >= k)
@@ -184,7 +183,6 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
             const std::size_t right = right_from(mid, k);
             const std::size_t left = left_from(mid, k, std::min(k, nu));
             budget.charge(right + left + 2);
-            count_work(WorkStage::runs_finder, right + left + 2);
             if (budget.spent())
                 break;
             if (left > 0 && left < k && left + right >= k)

@@ -19,14 +19,9 @@ RunFinder::~RunFinder() = default;
 
 namespace {
 
-// A finder's buffers, some bytes per code unit, are kept for the next string
-// while they are small; after a long string they go, so that they do not add
-// to the memory the scan holds while it sweeps the runs.
-constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
-
 template <typename Finder> void release_if_large(std::unique_ptr<Finder>& finder, std::size_t units)
 {
-    if (units > KEPT_BUFFER_UNITS)
+    if (units > RunFinder::KEPT_BUFFER_UNITS)
         finder.reset();
 }
 
@@ -37,20 +32,23 @@ void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
     if (s.size() < 2)
         return;
     // A string has fewer runs than code units (the runs theorem), so for a
-    // long string room for that many is reserved at once: the list is never
-    // copied to grow, which would hold it twice, and the pages it does not
-    // fill are never touched. Shorter strings grow their list as it fills,
-    // which the filter benchmark's Fibonacci and Thue-Morse words show to be
-    // faster at their size.
+    // long string room for that many is reserved at once: the list is not
+    // copied to grow, which would hold it twice for a moment (only
+    // Main-Lorentz's repeated reports of one segment, dropped at once, can
+    // pass that room), and the pages it does not fill are not touched.
+    // Shorter strings grow their list as it fills, which the filter
+    // benchmark's Fibonacci and Thue-Morse words show to be faster at their
+    // size.
     if (s.size() > KEPT_BUFFER_UNITS)
         runs.reserve(runs.size() + s.size());
     // The Lyndon-root search keeps its positions in 32 bits.
     if (lyndon_budget_ > 0 && s.size() < UINT32_MAX) {
         if (!lyndon_)
             lyndon_ = std::make_unique<LyndonRootRuns>();
-        const WorkBudget budget = lyndon_budget_ > SIZE_MAX / s.size()
-                                      ? WorkBudget::unlimited()
-                                      : WorkBudget(lyndon_budget_ * s.size());
+        const WorkBudget budget =
+            lyndon_budget_ > SIZE_MAX / s.size()
+                ? WorkBudget::unlimited(WorkStage::runs_finder)
+                : WorkBudget(lyndon_budget_ * s.size(), WorkStage::runs_finder);
         const bool found = lyndon_->find(s, runs, budget);
         release_if_large(lyndon_, s.size());
         if (found)

@@ -28,6 +28,10 @@ public:
     // 2 or 3 (the filter benchmark's fibonacci with --lyndon-budget=N shows
     // the choice).
     static constexpr std::size_t LYNDON_BUDGET = 128;
+    // Strings up to this many code units keep the buffers of the finders and
+    // of the sort of their runs for the next string; after a longer one they
+    // go, so that they do not add to what the scan holds while it sweeps.
+    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
 
     explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
     ~RunFinder();

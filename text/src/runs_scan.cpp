@@ -8,12 +8,6 @@
 
 namespace quintara::hangul {
 
-namespace {
-
-constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
-
-} // namespace
-
 void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder)
 {
     const std::u16string_view part = stretch.codes.substr(from);
@@ -28,9 +22,7 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     runs_.resize(found_.size());
     for (const RepetitionRun& run : found_)
         runs_[starts_[run.begin]++] = run;
-    // The sort's buffers are kept for the next stretch while they are small;
-    // a long stretch's would only add to what the sweep holds.
-    if (part.size() > KEPT_BUFFER_UNITS) {
+    if (part.size() > RunFinder::KEPT_BUFFER_UNITS) {
         std::vector<RepetitionRun>().swap(found_);
         std::vector<std::size_t>().swap(starts_);
     }

@@ -27,9 +27,8 @@ public:
     void adopt(const StretchContext& stretch, std::size_t runs_from,
                std::vector<RepetitionRun> runs);
 
-    // The runs in use, of the syllables from runs_from() on, sorted by start.
-    std::span<const RepetitionRun> runs() const { return runs_; }
-    // Hands the runs over, leaving none.
+    // Hands the runs in use over, leaving none: those of the syllables from
+    // runs_from() on, sorted by start.
     std::vector<RepetitionRun> take_runs() { return std::move(runs_); }
     std::size_t runs_from() const { return runs_from_; }
 

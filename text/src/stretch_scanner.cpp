@@ -35,8 +35,8 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
     };
 
     WorkBudget budget = length <= settings_.direct_stretch_limit
-                            ? WorkBudget::unlimited()
-                            : WorkBudget(settings_.direct_budget * length);
+                            ? WorkBudget::unlimited(WorkStage::direct)
+                            : WorkBudget(settings_.direct_budget * length, WorkStage::direct);
     while (x < length && !hopeless(x)) {
         const std::optional<Answer> answer = direct_answer(stretch, x, budget);
         if (!answer)

@@ -5,6 +5,8 @@
 // direct attempt at a crossing (it turns to the Z-functions).
 #pragma once
 
+#include "work_counts.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,18 +14,21 @@ namespace quintara::hangul {
 
 class WorkBudget {
 public:
-    static WorkBudget unlimited() { return WorkBudget(SIZE_MAX); }
-
-    explicit WorkBudget(std::size_t allowance)
+    // A budget of `allowance` comparisons, whose work is also counted, in
+    // the counted build, as the work of `stage`.
+    WorkBudget(std::size_t allowance, WorkStage stage)
         : left_(allowance)
+        , stage_(stage)
     {
     }
+    static WorkBudget unlimited(WorkStage stage) { return WorkBudget(SIZE_MAX, stage); }
 
     // Records `work` comparisons; the budget is spent once they exceed
     // what was left. Work is recorded after it is done, so an answer worked
     // out while the budget lasted is whole and can be trusted.
     void charge(std::size_t work)
     {
+        count_work(stage_, work);
         if (work > left_) {
             left_ = 0;
             spent_ = true;
@@ -36,6 +41,7 @@ public:
 
 private:
     std::size_t left_;
+    WorkStage stage_;
     bool spent_ = false;
 };
 

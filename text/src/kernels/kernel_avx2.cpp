@@ -25,34 +25,14 @@
 #pragma GCC target("avx2")
 #endif
 
-#include "kernels/candidate_kernel.h"
 #include "kernels/lane_classes.h"
-#include "kernels/syllable_kernel.h"
+#include "kernels/lane_traits.h"
 
 namespace quintara::hangul::kernels {
 
 namespace {
 
-struct Avx2Lanes {
-    static constexpr std::size_t BYTES = 32;
-    static constexpr std::size_t UNITS = 16;
-    using U8 = std::uint8_t __attribute__((vector_size(32)));
-    using M8 = std::int8_t __attribute__((vector_size(32)));
-    using U16 = std::uint16_t __attribute__((vector_size(32)));
-    using M16 = std::int16_t __attribute__((vector_size(32)));
-
-    static U8 load(const unsigned char* at)
-    {
-        U8 v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
-    static U16 load(const char16_t* at)
-    {
-        U16 v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
+struct Avx2Lanes : VectorLanes<32> {
     // Bit i set where byte lane i of `mask` (all ones or all zeros) is set.
     static std::uint32_t bits(M8 mask)
     {
@@ -81,14 +61,7 @@ struct Avx2Lanes {
 
 } // namespace
 
-const KernelTable avx2_kernels = {
-    .kernel = Kernel::avx2,
-    .utf16_blocks = utf16_blocks<Avx2Lanes>,
-    .utf8_blocks = utf8_blocks<Avx2Lanes>,
-    .find_syllable_utf16 = find_syllable_utf16<Avx2Lanes>,
-    .find_syllable_utf8 = find_syllable_utf8<Avx2Lanes>,
-    .find_non_syllable_utf16 = find_non_syllable_utf16<Avx2Lanes>,
-};
+const KernelTable avx2_kernels = kernel_table_of<Avx2Lanes>(Kernel::avx2);
 
 } // namespace quintara::hangul::kernels
 

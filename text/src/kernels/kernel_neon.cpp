@@ -5,37 +5,16 @@
 
 #if defined(HANGUL_KERNEL_NEON)
 
-#include "kernels/candidate_kernel.h"
-#include "kernels/syllable_kernel.h"
+#include "kernels/lane_traits.h"
 
 #include <arm_neon.h>
 #include <cstdint>
-#include <cstring>
 
 namespace quintara::hangul::kernels {
 
 namespace {
 
-struct NeonLanes {
-    static constexpr std::size_t BYTES = 16;
-    static constexpr std::size_t UNITS = 8;
-    using U8 = std::uint8_t __attribute__((vector_size(16)));
-    using M8 = std::int8_t __attribute__((vector_size(16)));
-    using U16 = std::uint16_t __attribute__((vector_size(16)));
-    using M16 = std::int16_t __attribute__((vector_size(16)));
-
-    static U8 load(const unsigned char* at)
-    {
-        U8 v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
-    static U16 load(const char16_t* at)
-    {
-        U16 v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
+struct NeonLanes : VectorLanes<16> {
     // Bit i set where byte lane i of `mask` (all ones or all zeros) is set:
     // each half weighted by powers of two and added across.
     static std::uint16_t bits(M8 mask)
@@ -59,14 +38,7 @@ struct NeonLanes {
 
 } // namespace
 
-const KernelTable neon_kernels = {
-    .kernel = Kernel::neon,
-    .utf16_blocks = utf16_blocks<NeonLanes>,
-    .utf8_blocks = utf8_blocks<NeonLanes>,
-    .find_syllable_utf16 = find_syllable_utf16<NeonLanes>,
-    .find_syllable_utf8 = find_syllable_utf8<NeonLanes>,
-    .find_non_syllable_utf16 = find_non_syllable_utf16<NeonLanes>,
-};
+const KernelTable neon_kernels = kernel_table_of<NeonLanes>(Kernel::neon);
 
 } // namespace quintara::hangul::kernels
 

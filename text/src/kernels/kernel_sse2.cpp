@@ -5,37 +5,16 @@
 
 #if defined(HANGUL_KERNEL_SSE2)
 
-#include "kernels/candidate_kernel.h"
-#include "kernels/syllable_kernel.h"
+#include "kernels/lane_traits.h"
 
 #include <cstdint>
-#include <cstring>
 #include <emmintrin.h>
 
 namespace quintara::hangul::kernels {
 
 namespace {
 
-struct Sse2Lanes {
-    static constexpr std::size_t BYTES = 16;
-    static constexpr std::size_t UNITS = 8;
-    using U8 = std::uint8_t __attribute__((vector_size(16)));
-    using M8 = std::int8_t __attribute__((vector_size(16)));
-    using U16 = std::uint16_t __attribute__((vector_size(16)));
-    using M16 = std::int16_t __attribute__((vector_size(16)));
-
-    static U8 load(const unsigned char* at)
-    {
-        U8 v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
-    static U16 load(const char16_t* at)
-    {
-        U16 v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
+struct Sse2Lanes : VectorLanes<16> {
     // Bit i set where byte lane i of `mask` (all ones or all zeros) is set.
     static std::uint16_t bits(M8 mask)
     {
@@ -61,14 +40,7 @@ struct Sse2Lanes {
 
 } // namespace
 
-const KernelTable sse2_kernels = {
-    .kernel = Kernel::sse2,
-    .utf16_blocks = utf16_blocks<Sse2Lanes>,
-    .utf8_blocks = utf8_blocks<Sse2Lanes>,
-    .find_syllable_utf16 = find_syllable_utf16<Sse2Lanes>,
-    .find_syllable_utf8 = find_syllable_utf8<Sse2Lanes>,
-    .find_non_syllable_utf16 = find_non_syllable_utf16<Sse2Lanes>,
-};
+const KernelTable sse2_kernels = kernel_table_of<Sse2Lanes>(Kernel::sse2);
 
 } // namespace quintara::hangul::kernels
 
