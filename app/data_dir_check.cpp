@@ -12,12 +12,12 @@ namespace quintara {
 
 FileInDirectory held_settings_file(std::optional<InstanceGuard>& guard, const QString& data_dir)
 {
-    // Asked before the guard may be given up for a new directory's.
-    const bool was_deleted = guard && guard->deleted();
+    // Asked only when the close saves nothing: hold_current_data_dir()
+    // gives the guard up only for a directory it then holds.
     const auto what_happened = [&] {
         return "the application-data directory " + printable_path_utf8(data_dir) +
-               (was_deleted ? " was deleted while Quintara ran"
-                            : " was moved away while Quintara ran");
+               (guard && guard->deleted() ? " was deleted while Quintara ran"
+                                          : " was moved away while Quintara ran");
     };
     bool held;
     try {

@@ -12,6 +12,7 @@
 
 #include "app/startup_error.h"
 #include "platform/printable_path.h"
+#include "platform/symbolic_link.h"
 
 #include <QFile>
 #include <cerrno>
@@ -35,20 +36,15 @@ constexpr int SWAP_RETRIES = 8;
     throw StartupError(std::string(what) + ' ' + printable_path_utf8(dir) + ": " + cause);
 }
 
-bool is_symbolic_link(const QByteArray& native_path)
+// Why a directory could not be opened at `native_path`, given the open's
+// `error`: where a symbolic link stands there, that it names nothing or
+// something that is not a directory.
+std::string open_failure_cause(const QByteArray& native_path, int error)
 {
-    struct stat status {};
-    return ::lstat(native_path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-// Why a directory could not be opened at `native_path`, where a symbolic link
-// stands: it names nothing, or something that is not a directory.
-std::string symbolic_link_cause(const QByteArray& native_path, int error)
-{
-    struct stat status {};
-    if (::stat(native_path.constData(), &status) != 0)
-        return "it is a symbolic link to nothing (" + std::string(std::strerror(errno)) + ")";
-    if (!S_ISDIR(status.st_mode))
+    const LinkAtPath link = symbolic_link_at(native_path);
+    if (link.target == LinkTarget::nothing)
+        return "it is a symbolic link to nothing (" + std::string(std::strerror(link.error)) + ")";
+    if (link.target == LinkTarget::not_directory)
         return "it is a symbolic link to something that is not a directory";
     return std::strerror(error);
 }
@@ -86,11 +82,8 @@ std::optional<InstanceGuard> try_instance_guard(const QString& data_dir)
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             const int error = errno;
-            if (is_symbolic_link(native_path))
-                throw_lock_error("cannot open the application-data directory", data_dir,
-                                 symbolic_link_cause(native_path, error));
             throw_lock_error("cannot open the application-data directory", data_dir,
-                             std::strerror(error));
+                             open_failure_cause(native_path, error));
         }
         InstanceGuard guard(fd);
 

@@ -147,10 +147,12 @@ Target Replacement::resolve() const
         const std::string dir = slash == 0 ? std::string("/") : link.substr(0, slash);
         FileDescriptor next(
             ::openat(target.dir_fd, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!next.valid())
+        if (!next.valid()) {
+            const int error = errno;
             fail("cannot open the directory of the symbolic link's target " +
                  printable_path_utf8(QFile::decodeName(QByteArray::fromStdString(link))) + " (" +
-                 errno_text(errno) + ")");
+                 errno_text(error) + ")");
+        }
         target.owned_dir = std::move(next);
         target.dir_fd = target.owned_dir.get();
         target.name = QByteArray::fromStdString(link.substr(slash + 1));

@@ -42,7 +42,7 @@ void replace_file(const FileInDirectory& file, std::string_view contents);
 
 // Whether `entry` is a name that replace_file() gives the new file while it
 // replaces `file_name`: ".", the file's name, ".quintara-save-" and eight
-// ASCII letters and digits. No other program makes such names.
+// ASCII letters and digits: a form that only this program gives names.
 // Compared as bytes, as the names are stored.
 bool is_replacement_leftover(std::string_view entry, std::string_view file_name);
 

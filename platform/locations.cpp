@@ -4,6 +4,7 @@
 
 #include "platform/platform_error.h"
 #include "platform/printable_path.h"
+#include "platform/symbolic_link.h"
 #include "platform/system.h"
 
 #include <QDir>
@@ -94,14 +95,14 @@ namespace {
 // directory can be made there; empty when no link stands there.
 std::string symbolic_link_note(const QByteArray& native_path)
 {
-    struct stat status {};
-    if (::lstat(native_path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return {};
-    if (::stat(native_path.constData(), &status) != 0)
+    switch (symbolic_link_at(native_path).target) {
+    case LinkTarget::nothing:
         return " (it is a symbolic link to nothing)";
-    if (!S_ISDIR(status.st_mode))
+    case LinkTarget::not_directory:
         return " (it is a symbolic link to something that is not a directory)";
-    return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace

@@ -27,7 +27,7 @@ BundleLayout bundle_layout_for(const QString& executable_path);
 
 // The layout of this process, worked out once from the executable's real
 // path. Throws PlatformError naming the path when, in packaged mode, that path
-// is not valid UTF-8; a later call tries again.
+// is not valid UTF-8.
 const BundleLayout& bundle_layout();
 
 // Pure: the bundle's Frameworks directory, a sibling of the bundle base
@@ -51,7 +51,7 @@ QString app_support_dir_in(const QString& user_data_root);
 
 // This process's application-data directory, worked out once at the first
 // call from the environment (see user_data_root()). Throws PlatformError when
-// it cannot be worked out; a later call tries again.
+// it cannot be worked out.
 const QString& app_support_dir();
 
 // Creates `dir` with any missing parents; an existing directory, or a

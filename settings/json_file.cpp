@@ -38,10 +38,21 @@ std::string file_type_name(mode_t mode)
     return "a special file";
 }
 
+// "16 MiB", the limit on what a settings file may hold.
+std::string size_limit()
+{
+    return std::to_string(MAX_JSON_FILE_BYTES / (1024 * 1024)) + " MiB";
+}
+
 std::string too_large(std::int64_t size)
 {
-    return "the file is larger than " + std::to_string(MAX_JSON_FILE_BYTES / (1024 * 1024)) +
-           " MiB (" + std::to_string(size) + " bytes), too large for a settings file";
+    return "the file is larger than " + size_limit() + " (" + std::to_string(size) +
+           " bytes), too large for a settings file";
+}
+
+SettingsError write_failure(const QString& path, const std::string& cause)
+{
+    return SettingsError("cannot write " + printable_path_utf8(path) + ": " + cause);
 }
 
 // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer,
@@ -120,15 +131,14 @@ void write_json_file(const FileInDirectory& file, const Json& value)
     try {
         text = format_json_text(value);
     } catch (const SettingsError& error) {
-        throw SettingsError("cannot write " + printable_path_utf8(path) + ": " + error.what());
+        throw write_failure(path, error.what());
     }
     // What could not be read back must not replace a file that can.
     if (std::int64_t(text.size()) > MAX_JSON_FILE_BYTES)
-        throw SettingsError("cannot write " + printable_path_utf8(path) + ": its text would be " +
-                            std::to_string(text.size()) + " bytes, larger than the " +
-                            std::to_string(MAX_JSON_FILE_BYTES / (1024 * 1024)) + " MiB (" +
-                            std::to_string(MAX_JSON_FILE_BYTES) +
-                            " bytes) that a settings file may hold to be read back");
+        throw write_failure(path, "its text would be " + std::to_string(text.size()) +
+                                      " bytes, larger than the " + size_limit() + " (" +
+                                      std::to_string(MAX_JSON_FILE_BYTES) +
+                                      " bytes) that a settings file may hold to be read back");
     try {
         replace_file(file, text);
     } catch (const PlatformError& error) {
@@ -143,8 +153,10 @@ void write_json_file(const QString& path, const Json& value)
     const QString dir = slash < 0 ? QString() : path.left(slash + 1);
     const FileDescriptor dir_fd(::open(dir.isEmpty() ? "." : QFile::encodeName(dir).constData(),
                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir_fd.valid())
-        throw SettingsError("cannot write " + printable_path_utf8(path) + ": " + errno_text(errno));
+    if (!dir_fd.valid()) {
+        const int error = errno;
+        throw write_failure(path, errno_text(error));
+    }
     write_json_file(
         FileInDirectory{.dir_fd = dir_fd.get(), .dir_path = dir, .name = path.mid(slash + 1)},
         value);
