@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <quintara/hangul_repeat_filter.h>
 #include <random>
 #include <stdexcept>
 
@@ -37,25 +38,13 @@ std::string utf8_of(std::u16string_view text, std::size_t bytes)
     return out;
 }
 
-// The filter's whitespace class.
-bool is_whitespace(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool is_syllable(char16_t c)
-{
-    return c >= 0xAC00 && c <= 0xD7AF;
-}
-
 // Whether no chunk cut can split `text`: it holds only syllables and
 // whitespace.
 bool one_stretch(std::u16string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char16_t c) { return is_syllable(c) || is_whitespace(c); });
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return quintara::is_hangul_syllable(c) || quintara::is_repeat_whitespace(c);
+    });
 }
 
 // Writes the text that `next` appends block by block, cut to at most

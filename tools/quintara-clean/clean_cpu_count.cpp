@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -84,20 +83,19 @@ std::optional<unsigned> cgroup_cpu_limit(std::string_view proc_self_cgroup,
     // The v2 line is "0::/PATH"; v1 lines name their controllers between
     // the colons.
     std::string path;
-    bool found = false;
     while (!proc_self_cgroup.empty()) {
         const std::size_t end = proc_self_cgroup.find('\n');
         const std::string_view line = proc_self_cgroup.substr(0, end);
         if (line.substr(0, 3) == "0::") {
             path = std::string(line.substr(3));
-            found = true;
             break;
         }
         if (end == std::string_view::npos)
             break;
         proc_self_cgroup.remove_prefix(end + 1);
     }
-    if (!found || path.empty() || path[0] != '/' || path.find("/..") != std::string::npos)
+    // Empty when no v2 line was found.
+    if (path.empty() || path[0] != '/' || path.find("/..") != std::string::npos)
         return std::nullopt;
     std::optional<unsigned> tightest;
     for (;;) {
@@ -105,7 +103,7 @@ std::optional<unsigned> cgroup_cpu_limit(std::string_view proc_self_cgroup,
             if (const auto limit = cpu_max_limit(*text))
                 tightest = tightest ? std::min(*tightest, *limit) : *limit;
         }
-        if (path == "/" || path.empty())
+        if (path == "/")
             break;
         const std::size_t slash = path.rfind('/');
         path = slash == 0 ? std::string("/") : path.substr(0, slash);

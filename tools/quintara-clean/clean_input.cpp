@@ -91,7 +91,8 @@ InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
     , out_(out)
     // Parts of at least a 128th of a chunk (32 KiB by default), so that the
     // tests' small chunks are shared too.
-    , filter_(options_.min_repeats, options_.chunk_bytes / 128, options_.threads)
+    , filter_(options_.min_repeats, options_.chunk_bytes / 128,
+              options_.threads != 0 ? options_.threads : ChunkFilter::default_threads())
 {
 }
 

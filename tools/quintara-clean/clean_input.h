@@ -53,8 +53,10 @@ constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{1} << 30;
 struct CleanOptions {
     int min_repeats = 2;
     std::size_t chunk_bytes = DEFAULT_CHUNK_BYTES;
-    // Threads that filter each chunk, in as many parts.
-    unsigned threads = ChunkFilter::default_threads();
+    // Threads that filter each chunk, in as many parts; 0: as many as the
+    // processors this process may use (ChunkFilter::default_threads()),
+    // worked out only when no count is given.
+    unsigned threads = 0;
 };
 
 enum class InputStatus {
