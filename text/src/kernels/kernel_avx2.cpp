@@ -3,8 +3,10 @@
 // instantiated over them. Only this file's kernel code is compiled for
 // AVX2, by a target region around it rather than a flag for the whole
 // file, so that no inline function that other files share (from the
-// standard library or the engine's headers) is ever compiled with AVX2; the
-// shared headers are therefore included before the region.
+// standard library or the engine's headers) is ever compiled with AVX2.
+// Inside the region are only the kernel headers, templates whose
+// instantiations for thirty-two-byte lanes are this file's alone; the other
+// shared headers are included before it.
 #include "kernels/kernels.h"
 
 #if defined(HANGUL_KERNEL_AVX2)
