@@ -18,8 +18,10 @@
 //
 // Text comes in UTF-16 or UTF-8; the UTF-8 forms read valid UTF-8 as it is,
 // without transcoding it, and can give the result as views of the input.
-// Where Qt Core is in the build (QT_CORE_LIB), the QString form is declared
-// too; it lives in the quintara_text_qt library.
+// The QString form is declared only where QUINTARA_TEXT_QT is defined, as
+// the quintara_text_qt library, which holds that form, does for the targets
+// that link it; the installed package is Qt-free and never declares it. The
+// header is C++17.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(QT_CORE_LIB)
+#if defined(QUINTARA_TEXT_QT)
 #include <QString>
 #endif
 
@@ -90,7 +92,7 @@ void collapse_korean_repeats_utf8(std::string_view text, int min_repeats,
 
 // Qt -------------------------------------------------------------------------
 
-#if defined(QT_CORE_LIB)
+#if defined(QUINTARA_TEXT_QT)
 // The filtered text; a text that nothing matches comes back as the same
 // shared QString.
 QString remove_strong_korean_repeats(const QString& text, int min_repeats = 2);
