@@ -189,6 +189,7 @@ private slots:
     void symbolic_link_is_written_through();
     void mode_and_owner_are_kept_data();
     void mode_and_owner_are_kept();
+    void highest_status_is_the_exit_status();
     void hard_link_keeps_the_old_text();
     void standard_input_is_a_usage_error_data();
     void standard_input_is_a_usage_error();
@@ -429,28 +430,32 @@ void TestCleanInPlace::mode_and_owner_are_kept_data()
 {
     // Under a umask that would take the group's and others' bits away.
     QTest::addColumn<int>("mode");
-    QTest::newRow("0640") << 0640;
-    QTest::newRow("0600") << 0600;
-    QTest::newRow("0644") << 0644;
-    QTest::newRow("0755") << 0755;
+    QTest::addColumn<bool>("as_nobody"); // the file's owner, who may not write it
+    QTest::newRow("0640") << 0640 << false;
+    QTest::newRow("0600") << 0600 << false;
+    QTest::newRow("0644") << 0644 << false;
+    QTest::newRow("0755") << 0755 << false;
+    QTest::newRow("02750, set-group-ID") << 02750 << false;
     // Replaced as a rename replaces it: its directory may be written.
-    QTest::newRow("0444, read-only") << 0444;
-    QTest::newRow("02750, set-group-ID") << 02750;
+    QTest::newRow("0444, read-only to its owner") << 0444 << true;
 }
 
 void TestCleanInPlace::mode_and_owner_are_kept()
 {
     QFETCH(int, mode);
-    const QString file = write("kept.txt", "안녕 안녕 안녕\n");
+    QFETCH(bool, as_nobody);
+    if (as_nobody && !can_run_as_nobody())
+        QSKIP("running as nobody needs setpriv (util-linux)");
+    change_mode(make_dir("modes"), 0777);
+    const QString file = write("modes/kept.txt", "안녕 안녕 안녕\n");
     // As root the owner and group are another user's, which only root may
-    // give the new file.
-    const bool root = ::geteuid() == 0;
-    if (root)
+    // give the new file, and nobody may keep as that user.
+    if (::geteuid() == 0)
         QCOMPARE(::chown(QFile::encodeName(file).constData(), NOBODY, NOBODY), 0);
     change_mode(file, mode_t(mode));
     const FileState before = state_of(file);
 
-    const Run run = clean({.arguments = {"-i", file}, .umask = "077"});
+    const Run run = clean({.arguments = {"-i", file}, .as_nobody = as_nobody, .umask = "077"});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     const FileState after = state_of(file);
@@ -459,6 +464,19 @@ void TestCleanInPlace::mode_and_owner_are_kept()
     QCOMPARE(after.group, before.group);
     change_mode(file, 0644);
     QCOMPARE(read_bytes(file), QByteArray("안녕\n"));
+}
+
+void TestCleanInPlace::highest_status_is_the_exit_status()
+{
+    // A file over the file-size limit (3), then an invalid one (1): the
+    // status is 3 whatever the order.
+    const QString large = write("large.txt", transcript(8000));
+    const QString invalid = write("invalid.txt", "\xFF");
+    for (const QStringList& order : {QStringList{large, invalid}, QStringList{invalid, large}}) {
+        const Run run = clean({.arguments = QStringList{"-i"} + order, .size_limit_blocks = 16});
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.err.count('\n'), 2);
+    }
 }
 
 void TestCleanInPlace::hard_link_keeps_the_old_text()
