@@ -1,4 +1,5 @@
-// One input of quintara-clean, from its descriptor to standard output.
+// One input of quintara-clean, from its descriptor to its output: standard
+// output, or the temporary file of an in-place edit (clean_in_place.h).
 //
 // A regular file is mapped in windows, each unmapped before the next is
 // mapped, and gone through twice: the first time it is validated as UTF-8

@@ -553,7 +553,7 @@ void TestCleanInPlace::signal_removes_the_temporary_file_data()
 
 void TestCleanInPlace::signal_removes_the_temporary_file()
 {
-    // Windows of 16 bytes make the run last seconds; once its temporary
+    // Windows of 16 bytes make the run long; once its temporary
     // file shows, the signal comes. The tool ends by that signal, as it
     // would without a handler, the file untouched and nothing left.
     QFETCH(int, signal_number);

@@ -1,8 +1,8 @@
 // What quintara-clean shows its user besides the text: --version; the
-// --progress line on a pseudo-terminal (well formed, drawn again in place a
-// few times a second at most, erased before a message, ended with a newline,
-// its count reaching the total) and nothing of it when standard error is a
-// file or a pipe; and its manual page, which renders without a warning and
+// --progress line on a pseudo-terminal (well formed, drawn again in place no
+// more often than its interval allows, erased before a message, ended with
+// a newline, its count reaching the total) and nothing of it when standard
+// error is a file or a pipe; and its manual page, which renders without a warning and
 // names every option and exit status that --help does, and no other option.
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 
 const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
-// The longest a progress line waits before it is drawn again, and more.
+// The least time between two drawings of the progress line.
 constexpr double REDRAW_SECONDS = 0.25;
 
 QByteArray filtered(const QByteArray& text)
@@ -290,7 +290,7 @@ void TestCleanTerminal::progress_on_a_terminal()
             QCOMPARE(final.captured(1), final.captured(2));
     }
 
-    // Each drawing is a whole line of the same form, a few a second at most.
+    // Each drawing is a whole line of the same form, one an interval at most.
     int drawings = 0;
     QByteArray terminal = run.terminal;
     terminal.replace("\r\n", "\r");
