@@ -64,10 +64,9 @@ ProgressLine::ProgressLine(int fd, std::optional<unsigned long long> total)
 }
 
 std::string ProgressLine::text(unsigned long long done, std::optional<unsigned long long> total,
-                               std::chrono::steady_clock::duration elapsed, bool final)
+                               double rate, std::chrono::steady_clock::duration elapsed, bool final)
 {
-    const double seconds = std::max(std::chrono::duration<double>(elapsed).count(), 1e-3);
-    const double rate = static_cast<double>(done) / seconds;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
     std::string line = "quintara-clean: " + size_text(static_cast<double>(done));
     if (total) {
         const unsigned long long percent =
@@ -89,7 +88,12 @@ void ProgressLine::advance(std::size_t bytes)
 {
     done_ += bytes;
     const auto now = std::chrono::steady_clock::now();
-    if (now - drawn_ < REDRAW_INTERVAL)
+    if (!first_chunk_) {
+        first_chunk_ = now;
+        first_chunk_bytes_ = done_;
+        return;
+    }
+    if (now - drawn_ < REDRAW_INTERVAL || now - *first_chunk_ < REDRAW_INTERVAL)
         return;
     drawn_ = now;
     draw(false);
@@ -97,7 +101,13 @@ void ProgressLine::advance(std::size_t bytes)
 
 void ProgressLine::draw(bool final)
 {
-    const std::string line = text(done_, total_, std::chrono::steady_clock::now() - start_, final);
+    const auto now = std::chrono::steady_clock::now();
+    // While filtering, the rate since the first chunk; at the end, over it all.
+    const bool overall = final || !first_chunk_;
+    const double seconds = std::max(
+        std::chrono::duration<double>(now - (overall ? start_ : *first_chunk_)).count(), 1e-3);
+    const double rate = static_cast<double>(done_ - (overall ? 0 : first_chunk_bytes_)) / seconds;
+    const std::string line = text(done_, total_, rate, now - start_, final);
     // Padded over a longer line drawn before.
     std::string bytes = "\r" + line;
     if (line.size() < shown_length_)

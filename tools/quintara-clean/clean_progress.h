@@ -5,6 +5,11 @@
 // when the writer reports a chunk done and the last drawing is at least
 // REDRAW_INTERVAL old, so it costs one clock reading per chunk and never
 // anything per byte. It is ended with a newline by finish().
+//
+// The rate while the inputs are filtered counts from the first chunk
+// written: before it, a file of many windows is only validated, which is
+// quicker than filtering and would make the first estimates of the time
+// left far too long. The final line gives the rate over the whole run.
 #pragma once
 
 #include <chrono>
@@ -29,10 +34,11 @@ public:
     // Draws the final figures and ends the line.
     void finish();
 
-    // The text of the line for `done` bytes of `total` after `elapsed`; the
-    // final one says how long it all took, the others how long is left.
+    // The text of the line for `done` bytes of `total` at `rate` bytes a
+    // second; the final one says that it all took `elapsed`, the others how
+    // long the rest should take.
     static std::string text(unsigned long long done, std::optional<unsigned long long> total,
-                            std::chrono::steady_clock::duration elapsed, bool final);
+                            double rate, std::chrono::steady_clock::duration elapsed, bool final);
 
 private:
     void draw(bool final);
@@ -42,6 +48,9 @@ private:
     unsigned long long done_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point drawn_;
+    // When the first chunk was written, and the bytes done then.
+    std::optional<std::chrono::steady_clock::time_point> first_chunk_;
+    unsigned long long first_chunk_bytes_ = 0;
     std::size_t shown_length_ = 0; // of the line on the terminal; 0: none
 };
 
