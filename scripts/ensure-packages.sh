@@ -13,11 +13,12 @@ QUINTARA_PACKAGES_build=(
   nlohmann-json3-dev libsimdjson-dev
 )
 # The test suite: the window-manager test's X server and Xlib, flock, setpriv
-# and prlimit (util-linux) for the process tests, and strace for the test of
-# the order in which a save syncs and renames.
+# and prlimit (util-linux) for the process tests, strace for the test of
+# the order in which a save syncs and renames, and groff for the test that
+# quintara-clean's manual page renders without warnings.
 QUINTARA_PACKAGES_tests=(
   xvfb xauth libx11-dev
-  util-linux strace
+  util-linux strace groff-base
 )
 # The benchmarks and their peers.
 QUINTARA_PACKAGES_bench=(

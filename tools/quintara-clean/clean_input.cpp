@@ -88,7 +88,7 @@ CleanOptions with_chunk_in_range(CleanOptions options)
 
 InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
     : options_(with_chunk_in_range(options))
-    , out_(out)
+    , out_(&out)
     // Parts of at least a 128th of a chunk (32 KiB by default), so that the
     // tests' small chunks are shared too.
     , filter_(options_.min_repeats, options_.chunk_bytes / 128,
@@ -108,17 +108,19 @@ InputResult InputCleaner::filter_chunk(std::string_view chunk, int file, long lo
     bool written = true;
     for (const std::vector<std::string_view>& pieces : lists) {
         for (const std::string_view piece : pieces) {
-            if (!(written = out_.add(piece)))
+            if (!(written = out_->add(piece)))
                 break;
         }
         if (!written)
             break;
     }
-    written = written && out_.flush();
+    written = written && out_->flush();
     if (file >= 0 && became_shorter(file, file_end))
         return {InputStatus::shrunk, 0, 0};
     if (!written)
-        return {InputStatus::output_failed, out_.error(), 0};
+        return {InputStatus::output_failed, out_->error(), 0};
+    if (progress_ != nullptr)
+        progress_->advance(chunk.size());
     return {};
 }
 
@@ -274,7 +276,7 @@ InputResult InputCleaner::clean_stream(int fd)
     if (const auto bad = filter_.first_invalid_utf8(text))
         return {InputStatus::invalid_utf8, 0, *bad};
     if (!filter_held_text(text))
-        return {InputStatus::output_failed, out_.error(), 0};
+        return {InputStatus::output_failed, out_->error(), 0};
     return {};
 }
 

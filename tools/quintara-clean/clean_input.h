@@ -1,4 +1,5 @@
-// One input of quintara-clean, from its descriptor to standard output.
+// One input of quintara-clean, from its descriptor to its output: standard
+// output, or the temporary file of an in-place edit (clean_in_place.h).
 //
 // A regular file is mapped in windows, each unmapped before the next is
 // mapped, and gone through twice: the first time it is validated as UTF-8
@@ -31,6 +32,7 @@
 
 #include "clean_chunk_filter.h"
 #include "clean_output.h"
+#include "clean_progress.h"
 
 #include <cstddef>
 #include <memory>
@@ -63,7 +65,7 @@ enum class InputStatus {
     written,
     unreadable,    // a read or a mapping failed; error_number says why
     invalid_utf8,  // offset is where the first bad sequence starts
-    output_failed, // a write of standard output failed; error_number says why
+    output_failed, // a write of the output failed; error_number says why
     shrunk,        // the file became shorter while it was read
     spool_failed   // the spool could not be made or written; error_number says why
 };
@@ -83,6 +85,13 @@ public:
     // position is left after them.
     InputResult clean(int fd);
 
+    // Where the results go from now on (standard output, or the temporary
+    // file of an in-place edit); a writer with nothing queued.
+    void set_output(OutputWriter& out) { out_ = &out; }
+    // Told of each chunk's input bytes once its result is written; none
+    // when null.
+    void set_progress(ProgressLine* progress) { progress_ = progress; }
+
 private:
     InputResult clean_mapped_file(int fd, long long start, long long end);
     // Filters bytes [start, end) of `fd`, valid UTF-8, window by window.
@@ -101,7 +110,8 @@ private:
     InputResult fill_buffer(int fd, std::size_t& filled, bool& at_end);
 
     CleanOptions options_;
-    OutputWriter& out_;
+    OutputWriter* out_;
+    ProgressLine* progress_ = nullptr;
     ChunkFilter filter_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;

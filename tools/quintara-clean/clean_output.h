@@ -1,6 +1,7 @@
-// quintara-clean's standard output: the filter's result arrives as spans of
-// the input, which are gathered into batches of iovecs and written with
-// writev, so that a chunk of text costs a few large writes and no copy.
+// quintara-clean's output (standard output, or the temporary file of an
+// in-place edit): the filter's result arrives as spans of the input, which
+// are gathered into batches of iovecs and written with writev, so that a
+// chunk of text costs a few large writes and no copy.
 #pragma once
 
 #include <cstddef>

@@ -9,22 +9,35 @@
 // to an unnamed file in $TMPDIR; a spool that cannot be made or written is
 // reported with its cause, status 1, and nothing of that input is written.
 //
+// With --in-place each file named is replaced by its filtered text instead
+// (clean_in_place.h); a file that cannot be read, is not valid UTF-8 or is
+// not a regular file (status 1), or whose new text cannot be written
+// (status 3), is left as it was, and the other files are still processed.
+// The exit status is the highest that applies. --progress draws a progress
+// line on standard error when it is a terminal (clean_progress.h).
+//
 // The environment variable QUINTARA_CLEAN_CHUNK_BYTES sets the chunk size
 // (4 bytes to 1 GiB) so that tests can cut small files at many places.
+#include "clean_in_place.h"
 #include "clean_input.h"
 #include "clean_output.h"
+#include "clean_progress.h"
 #include "clean_spool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,32 +50,106 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
 constexpr const char* CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 constexpr unsigned MAX_THREADS = 1024;
 
+enum class OptionId { in_place, min_repeats, threads, progress, help, version };
+
+// The options the tool takes, in the order --help lists them. Parsing goes
+// by this table, and --help prints it, so that every option taken is shown.
+struct OptionSpec {
+    OptionId id;
+    std::string_view short_name; // empty: none
+    std::string_view long_name;
+    std::string_view value; // the value's name; empty: the option takes none
+    std::string_view help;  // lines separated by '\n'
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {.id = OptionId::in_place,
+     .short_name = "-i",
+     .long_name = "--in-place",
+     .value = "",
+     .help = "replace each FILE by its filtered text, written to a\n"
+             "new file beside it, synced and renamed over it; the\n"
+             "file keeps its mode (and owner and group where\n"
+             "permitted), and a symbolic link's target is replaced. A\n"
+             "FILE that cannot be read, is not valid UTF-8 or is not\n"
+             "a regular file, or whose new text cannot be written, is\n"
+             "left as it was. Standard input cannot be edited in\n"
+             "place"},
+    {.id = OptionId::min_repeats,
+     .short_name = "",
+     .long_name = "--min-repeats",
+     .value = "N",
+     .help = "repetitions that must follow a first occurrence, with\n"
+             "or without whitespace between them (default 2, at least\n"
+             "1)"},
+    {.id = OptionId::threads,
+     .short_name = "",
+     .long_name = "--threads",
+     .value = "N",
+     .help = "threads that filter and validate, from 1 (no pool: all\n"
+             "on one thread) to 1024 (default: the processors this\n"
+             "process may use, as its CPU mask and quota allow, at\n"
+             "most 8)"},
+    {.id = OptionId::progress,
+     .short_name = "",
+     .long_name = "--progress",
+     .value = "",
+     .help = "show the bytes done, the rate and the time left on\n"
+             "standard error, when it is a terminal"},
+    {.id = OptionId::help,
+     .short_name = "-h",
+     .long_name = "--help",
+     .value = "",
+     .help = "show this help and exit"},
+    {.id = OptionId::version,
+     .short_name = "",
+     .long_name = "--version",
+     .value = "",
+     .help = "show the version and exit"},
+};
+
 void print_usage(std::FILE* to)
 {
     std::fprintf(to,
-                 "Usage: %s [--min-repeats N] [--threads N] [FILE]...\n"
+                 "Usage: %s [OPTION]... [FILE]...\n"
                  "Collapses Hangul words repeated several times in a row into one occurrence.\n"
                  "Reads UTF-8 from each FILE in turn, or from standard input when there is\n"
-                 "none or FILE is -, and writes the filtered text to standard output.\n"
-                 "\n"
-                 "  --min-repeats N  repetitions that must follow a first occurrence, with or\n"
-                 "                   without whitespace between them (default 2, at least 1)\n"
-                 "  --threads N      threads that filter and validate, from 1 (no pool: all\n"
-                 "                   on one thread) to 1024 (default: the processors this\n"
-                 "                   process may use, as its CPU mask and quota allow, at\n"
-                 "                   most 8)\n"
-                 "  --help           show this help and exit\n"
-                 "\n"
-                 "Exit status:\n"
-                 "  0  every input was filtered and written\n"
-                 "  1  an input could not be read or was not valid UTF-8, or standard input\n"
-                 "     could not be spooled to $TMPDIR: nothing of it was written, the other\n"
-                 "     inputs were; or a file became shorter while it was read: the tool\n"
-                 "     stopped there\n"
-                 "  2  bad usage: an unknown option or a bad value\n"
-                 "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
-                 "     stopped there\n",
+                 "none or FILE is -, and writes the filtered text to standard output; with\n"
+                 "--in-place, replaces each FILE by its filtered text instead.\n"
+                 "\n",
                  PROGRAM);
+    constexpr std::size_t column = 24;
+    for (const OptionSpec& option : OPTIONS) {
+        std::string left = "  ";
+        left += option.short_name.empty() ? "    " : std::string(option.short_name) + ", ";
+        left += option.long_name;
+        if (!option.value.empty()) {
+            left += ' ';
+            left += option.value;
+        }
+        left.resize(std::max(column, left.size() + 2), ' ');
+        std::string_view help = option.help;
+        for (bool first = true; !help.empty(); first = false) {
+            const std::size_t end = std::min(help.find('\n'), help.size());
+            std::fprintf(to, "%s%.*s\n", first ? left.c_str() : std::string(column, ' ').c_str(),
+                         static_cast<int>(end), help.data());
+            help.remove_prefix(std::min(end + 1, help.size()));
+        }
+    }
+    std::fputs("\n"
+               "Exit status (the highest that applies, when several do):\n"
+               "  0  every input was filtered and written, or replaced\n"
+               "  1  an input could not be read, was not valid UTF-8 or (with --in-place)\n"
+               "     was not a regular file, or standard input could not be spooled to\n"
+               "     $TMPDIR: nothing of it was written, the other inputs were; or a file\n"
+               "     became shorter while it was read: the tool stopped there\n"
+               "  2  bad usage: an unknown option, a bad value, or --in-place without a\n"
+               "     FILE or with -; nothing was read\n"
+               "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
+               "     stopped there. With --in-place: a file's new text could not be\n"
+               "     written (a read-only directory, a full disk, a file-size limit); the\n"
+               "     file was left as it was and the other files were still processed\n",
+               to);
 }
 
 // A decimal number from `low` to `high` (at least 9), leading zeros allowed.
@@ -90,15 +177,53 @@ std::string display_name(const std::string& name)
     return name == "-" ? "standard input" : name;
 }
 
+// The progress line, when one is drawn; messages erase it first.
+quintara::clean::ProgressLine* progress_line = nullptr;
+
+// A message on standard error, in place of the progress line if one is shown.
+[[gnu::format(printf, 1, 2)]] void report(const char* format, ...)
+{
+    if (progress_line != nullptr)
+        progress_line->clear();
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void raise_status(int& status, int to)
+{
+    status = std::max(status, to);
+}
+
 // What to say when a mapped file is cut short under the tool: reading the
 // mapping past the file's new end raises SIGBUS.
 char shrunk_message[4200];
 
+void write_to_standard_error(const char* text)
+{
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
 void report_shrunk_file(int)
 {
-    const ssize_t ignored = ::write(STDERR_FILENO, shrunk_message, std::strlen(shrunk_message));
-    (void)ignored;
+    quintara::clean::remove_pending_temporary_file();
+    if (quintara::clean::progress_line_shown())
+        write_to_standard_error("\n");
+    write_to_standard_error(shrunk_message);
     ::_exit(EXIT_INPUT_FAILED);
+}
+
+// Ends the tool as the signal would, once the temporary file of an in-place
+// edit is removed; installed with SA_RESETHAND, so the signal raised again
+// takes its default action.
+void end_on_signal(int signal_number)
+{
+    quintara::clean::remove_pending_temporary_file();
+    if (quintara::clean::progress_line_shown())
+        write_to_standard_error("\n");
+    std::raise(signal_number);
 }
 
 // Does nothing, so that a write beyond the file-size limit fails with EFBIG
@@ -119,15 +244,23 @@ std::optional<std::string_view> option_value(std::string_view name, int argc, ch
     return std::nullopt;
 }
 
-bool is_option(std::string_view arg, std::string_view name)
+// The option that `arg` names: its short or long name, or "--name=VALUE"
+// for one that takes a value.
+const OptionSpec* find_option(std::string_view arg)
 {
-    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-                           arg[name.size()] == '=');
+    for (const OptionSpec& option : OPTIONS) {
+        if (arg == option.long_name || (!option.short_name.empty() && arg == option.short_name))
+            return &option;
+        if (!option.value.empty() && arg.size() > option.long_name.size() &&
+            arg.starts_with(option.long_name) && arg[option.long_name.size()] == '=')
+            return &option;
+    }
+    return nullptr;
 }
 
-// Processes one input; false when the tool must stop: writing standard output
-// failed, or a file became shorter while it was read (what was written of it
-// may hold bytes it never had).
+// Processes one input to standard output; false when the tool must stop:
+// writing standard output failed, or a file became shorter while it was read
+// (what was written of it may hold bytes it never had).
 bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, int& status)
 {
     const std::string shown = display_name(name);
@@ -137,8 +270,8 @@ bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, 
     if (name != "-") {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, shown.c_str(), std::strerror(errno));
-            status = EXIT_INPUT_FAILED;
+            report("%s: %s: %s\n", PROGRAM, shown.c_str(), std::strerror(errno));
+            raise_status(status, EXIT_INPUT_FAILED);
             return true;
         }
     }
@@ -149,30 +282,158 @@ bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, 
     case quintara::clean::InputStatus::written:
         return true;
     case quintara::clean::InputStatus::unreadable:
-        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, shown.c_str(),
-                     std::strerror(result.error_number));
+        report("%s: %s: %s\n", PROGRAM, shown.c_str(), std::strerror(result.error_number));
         break;
     case quintara::clean::InputStatus::invalid_utf8:
-        std::fprintf(stderr, "%s: %s: invalid UTF-8 at byte offset %zu\n", PROGRAM, shown.c_str(),
-                     result.offset);
+        report("%s: %s: invalid UTF-8 at byte offset %zu\n", PROGRAM, shown.c_str(), result.offset);
         break;
     case quintara::clean::InputStatus::shrunk:
-        std::fputs(shrunk_message, stderr);
-        status = EXIT_INPUT_FAILED;
+        report("%s", shrunk_message);
+        raise_status(status, EXIT_INPUT_FAILED);
         return false;
     case quintara::clean::InputStatus::spool_failed:
-        std::fprintf(stderr, "%s: %s: cannot spool to a temporary file in %s: %s\n", PROGRAM,
-                     shown.c_str(), quintara::clean::spool_directory().c_str(),
-                     std::strerror(result.error_number));
+        report("%s: %s: cannot spool to a temporary file in %s: %s\n", PROGRAM, shown.c_str(),
+               quintara::clean::spool_directory().c_str(), std::strerror(result.error_number));
         break;
     case quintara::clean::InputStatus::output_failed:
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM,
-                     std::strerror(result.error_number));
-        status = EXIT_OUTPUT_FAILED;
+        report("%s: cannot write standard output: %s\n", PROGRAM,
+               std::strerror(result.error_number));
+        raise_status(status, EXIT_OUTPUT_FAILED);
         return false;
     }
-    status = EXIT_INPUT_FAILED;
+    raise_status(status, EXIT_INPUT_FAILED);
     return true;
+}
+
+// Replaces one file by its filtered text; false when the tool must stop: the
+// file became shorter while it was read (the tool stops then as it does on
+// standard output). Every failure leaves the file as it was, except a
+// directory that cannot be synced after the rename.
+bool edit_one(const std::string& name, quintara::clean::InputCleaner& cleaner, int& status)
+{
+    using quintara::clean::EditStep;
+    using quintara::clean::InputStatus;
+    const char* const shown = name.c_str();
+    const char* const unchanged = "; the file is left unchanged";
+    std::snprintf(shrunk_message, sizeof shrunk_message,
+                  "%s: %s: the file became shorter while it was read%s\n", PROGRAM, shown,
+                  unchanged);
+    quintara::clean::InPlaceFile file(name);
+    if (!file.open()) {
+        if (file.failed_step() == EditStep::not_regular)
+            report("%s: %s: not a regular file, which --in-place cannot replace\n", PROGRAM, shown);
+        else
+            report("%s: %s: %s\n", PROGRAM, shown, std::strerror(file.error_number()));
+        raise_status(status, EXIT_INPUT_FAILED);
+        return true;
+    }
+    if (!file.create_temporary()) {
+        report("%s: %s: cannot create a temporary file in %s: %s%s\n", PROGRAM, shown,
+               file.directory_path().c_str(), std::strerror(file.error_number()), unchanged);
+        raise_status(status, EXIT_OUTPUT_FAILED);
+        return true;
+    }
+    quintara::clean::OutputWriter out(file.temporary());
+    cleaner.set_output(out);
+    const quintara::clean::InputResult result = cleaner.clean(file.input());
+    switch (result.status) {
+    case InputStatus::written:
+        break;
+    case InputStatus::unreadable:
+        report("%s: %s: %s%s\n", PROGRAM, shown, std::strerror(result.error_number), unchanged);
+        raise_status(status, EXIT_INPUT_FAILED);
+        return true;
+    case InputStatus::invalid_utf8:
+        report("%s: %s: invalid UTF-8 at byte offset %zu%s\n", PROGRAM, shown, result.offset,
+               unchanged);
+        raise_status(status, EXIT_INPUT_FAILED);
+        return true;
+    case InputStatus::shrunk:
+        file.abandon();
+        report("%s", shrunk_message);
+        raise_status(status, EXIT_INPUT_FAILED);
+        return false;
+    case InputStatus::spool_failed:
+        report("%s: %s: cannot spool to a temporary file in %s: %s%s\n", PROGRAM, shown,
+               quintara::clean::spool_directory().c_str(), std::strerror(result.error_number),
+               unchanged);
+        raise_status(status, EXIT_INPUT_FAILED);
+        return true;
+    case InputStatus::output_failed:
+        file.set_failure(EditStep::write, result.error_number);
+        break;
+    }
+    if (file.failed_step() == EditStep::none)
+        file.commit();
+    switch (file.failed_step()) {
+    case EditStep::none:
+        return true;
+    case EditStep::write:
+        report("%s: %s: cannot write the filtered text to a temporary file in %s: %s%s\n", PROGRAM,
+               shown, file.directory_path().c_str(), std::strerror(file.error_number()), unchanged);
+        break;
+    case EditStep::sync:
+        report("%s: %s: cannot sync the filtered text to storage: %s%s\n", PROGRAM, shown,
+               std::strerror(file.error_number()), unchanged);
+        break;
+    case EditStep::rename:
+        report("%s: %s: cannot rename the filtered text over the file: %s%s\n", PROGRAM, shown,
+               std::strerror(file.error_number()), unchanged);
+        break;
+    case EditStep::sync_directory:
+        report("%s: %s: the filtered text is in place, but its directory %s could not be "
+               "synced: %s\n",
+               PROGRAM, shown, file.directory_path().c_str(), std::strerror(file.error_number()));
+        break;
+    case EditStep::open_input:
+    case EditStep::not_regular:
+    case EditStep::create_temporary:
+        break;
+    }
+    raise_status(status, EXIT_OUTPUT_FAILED);
+    return true;
+}
+
+// The bytes that the inputs hold, for the progress line; nothing when one
+// of them is a stream, whose length is known only at its end. Files that
+// are missing count for nothing, as do, with --in-place, those that are
+// not regular files.
+std::optional<unsigned long long> total_bytes(const std::vector<std::string>& inputs, bool in_place)
+{
+    unsigned long long total = 0;
+    for (const std::string& name : inputs) {
+        struct stat status {};
+        if (name == "-") {
+            if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+                return std::nullopt;
+            const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+            if (position >= 0 && position < status.st_size)
+                total += static_cast<unsigned long long>(status.st_size - position);
+        } else if (::stat(name.c_str(), &status) == 0) {
+            if (S_ISREG(status.st_mode))
+                total += static_cast<unsigned long long>(status.st_size);
+            else if (!in_place && !S_ISDIR(status.st_mode))
+                return std::nullopt;
+        }
+    }
+    return total;
+}
+
+// Makes the signals that end the tool remove an in-place edit's temporary
+// file first. A signal that was ignored when the tool started (nohup) stays
+// ignored.
+void remove_temporary_files_on_signals()
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = end_on_signal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
 }
 
 } // namespace
@@ -190,18 +451,40 @@ int main(int argc, char** argv)
 
     quintara::clean::CleanOptions options;
     std::vector<std::string> inputs;
+    bool in_place = false;
+    bool progress = false;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options_done || arg == "-" || arg.substr(0, 1) != "-") {
             inputs.emplace_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             options_done = true;
-        } else if (arg == "--help" || arg == "-h") {
+            continue;
+        }
+        const OptionSpec* const option = find_option(arg);
+        if (option == nullptr) {
+            std::fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, argv[i]);
+            print_usage(stderr);
+            return EXIT_USAGE;
+        }
+        switch (option->id) {
+        case OptionId::in_place:
+            in_place = true;
+            break;
+        case OptionId::progress:
+            progress = true;
+            break;
+        case OptionId::help:
             print_usage(stdout);
             return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-        } else if (is_option(arg, "--min-repeats")) {
-            const auto value = option_value("--min-repeats", argc, argv, i);
+        case OptionId::version:
+            std::printf("%s %s\n", PROGRAM, QUINTARA_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+        case OptionId::min_repeats: {
+            const auto value = option_value(option->long_name, argc, argv, i);
             if (!value)
                 return EXIT_USAGE;
             const auto parsed = parse_decimal(*value, 1, INT_MAX);
@@ -212,8 +495,10 @@ int main(int argc, char** argv)
                 return EXIT_USAGE;
             }
             options.min_repeats = static_cast<int>(*parsed);
-        } else if (is_option(arg, "--threads")) {
-            const auto value = option_value("--threads", argc, argv, i);
+            break;
+        }
+        case OptionId::threads: {
+            const auto value = option_value(option->long_name, argc, argv, i);
             if (!value)
                 return EXIT_USAGE;
             const auto parsed = parse_decimal(*value, 1, MAX_THREADS);
@@ -223,10 +508,8 @@ int main(int argc, char** argv)
                 return EXIT_USAGE;
             }
             options.threads = static_cast<unsigned>(*parsed);
-        } else {
-            std::fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, argv[i]);
-            print_usage(stderr);
-            return EXIT_USAGE;
+            break;
+        }
         }
     }
     if (const char* chunk = std::getenv(CHUNK_VARIABLE)) {
@@ -240,15 +523,34 @@ int main(int argc, char** argv)
         }
         options.chunk_bytes = static_cast<std::size_t>(*parsed);
     }
+    if (in_place && (inputs.empty() || std::ranges::find(inputs, "-") != inputs.end())) {
+        std::fprintf(stderr,
+                     "%s: --in-place needs the names of the files to edit; standard input "
+                     "cannot be edited in place\n",
+                     PROGRAM);
+        return EXIT_USAGE;
+    }
     if (inputs.empty())
         inputs.emplace_back("-");
+    if (in_place)
+        remove_temporary_files_on_signals();
+
+    std::unique_ptr<quintara::clean::ProgressLine> line;
+    if (progress && ::isatty(STDERR_FILENO)) {
+        line = std::make_unique<quintara::clean::ProgressLine>(STDERR_FILENO,
+                                                               total_bytes(inputs, in_place));
+        progress_line = line.get();
+    }
 
     quintara::clean::OutputWriter out(STDOUT_FILENO);
     quintara::clean::InputCleaner cleaner(options, out);
+    cleaner.set_progress(line.get());
     int status = 0;
     for (const std::string& name : inputs) {
-        if (!clean_one(name, cleaner, status))
-            return status;
+        if (!(in_place ? edit_one(name, cleaner, status) : clean_one(name, cleaner, status)))
+            break;
     }
+    if (line)
+        line->finish();
     return status;
 }

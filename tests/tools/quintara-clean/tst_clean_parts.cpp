@@ -5,11 +5,13 @@
 // point, chunks filtered and validated in parts on several threads against
 // the filter and the offset finder on the whole text, and the batched writer
 // through a slow non-blocking pipe; the processor count under a CPU mask and
-// a cgroup CPU quota read from files laid out as /sys/fs/cgroup lays them.
+// a cgroup CPU quota read from files laid out as /sys/fs/cgroup lays them;
+// the progress line's text at its edges.
 #include "clean_chunk_cut.h"
 #include "clean_chunk_filter.h"
 #include "clean_cpu_count.h"
 #include "clean_output.h"
+#include "clean_progress.h"
 #include "clean_utf8_check.h"
 #include "reference_check.h"
 
@@ -100,6 +102,8 @@ private slots:
     void cgroup_cpu_limit_data();
     void cgroup_cpu_limit();
     void processors_follow_the_cpu_mask();
+    void progress_text_data();
+    void progress_text();
 };
 
 void TestCleanParts::invalid_offset_data()
@@ -475,6 +479,50 @@ void TestCleanParts::processors_follow_the_cpu_mask()
 #else
     QSKIP("the CPU mask is Linux's");
 #endif
+}
+
+void TestCleanParts::progress_text_data()
+{
+    QTest::addColumn<qulonglong>("done");
+    QTest::addColumn<qlonglong>("total"); // -1: unknown
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("elapsed_seconds");
+    QTest::addColumn<bool>("final");
+    QTest::addColumn<QByteArray>("text");
+    const qulonglong mib = 1024 * 1024;
+    QTest::newRow("bytes, no total") << qulonglong(512) << qlonglong(-1) << 100.0 << 5 << false
+                                     << QByteArray("quintara-clean: 512 B, 100 B/s");
+    QTest::newRow("a third, a minute left")
+        << 30 * mib << qlonglong(90 * mib) << 1.0 * mib << 30 << false
+        << QByteArray("quintara-clean: 30.0 MiB of 90.0 MiB (33%), 1.0 MiB/s, 1:00 left");
+    QTest::newRow("hours left")
+        << mib << qlonglong(8 * 1024 * mib) << 512.0 * 1024 << 2 << false
+        << QByteArray("quintara-clean: 1.0 MiB of 8.0 GiB (0%), 512.0 KiB/s, 4:33:02 left");
+    // A file that grew while it was read counts for more than the total.
+    QTest::newRow("more than the total")
+        << 2 * mib << qlonglong(mib) << 1.0 * mib << 1 << false
+        << QByteArray("quintara-clean: 2.0 MiB of 1.0 MiB (100%), 1.0 MiB/s, 0:00 left");
+    QTest::newRow("final, an empty total")
+        << qulonglong(0) << qlonglong(0) << 0.0 << 0 << true
+        << QByteArray("quintara-clean: 0 B of 0 B (100%), 0 B/s, done in 0:00");
+    QTest::newRow("final, over an hour")
+        << 3 * 1024 * mib << qlonglong(3 * 1024 * mib) << 800.0 * 1024 << 3725 << true
+        << QByteArray("quintara-clean: 3.0 GiB of 3.0 GiB (100%), 800.0 KiB/s, done in 1:02:05");
+}
+
+void TestCleanParts::progress_text()
+{
+    QFETCH(qulonglong, done);
+    QFETCH(qlonglong, total);
+    QFETCH(double, rate);
+    QFETCH(int, elapsed_seconds);
+    QFETCH(bool, final);
+    QFETCH(QByteArray, text);
+    const std::optional<unsigned long long> known =
+        total < 0 ? std::nullopt : std::optional<unsigned long long>(total);
+    QCOMPARE(QByteArray::fromStdString(quintara::clean::ProgressLine::text(
+                 done, known, rate, std::chrono::seconds(elapsed_seconds), final)),
+             text);
 }
 
 QTEST_APPLESS_MAIN(TestCleanParts)
