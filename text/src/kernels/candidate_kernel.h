@@ -100,6 +100,17 @@ template <typename L> inline typename L::M8 loose_wide_space_leads(typename L::U
     return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
 }
 
+// Bytes that may stand in a run of whitespace: the bytes up to 0x20, the
+// leads of the other whitespace code points and every continuation byte.
+// No lead of a syllable is among them, nor an ASCII letter, digit or
+// punctuation mark.
+template <typename L>
+inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 ascii,
+                                       typename L::M8 wide_leads)
+{
+    return ascii | wide_leads | ((v - std::uint8_t{0x80}) <= std::uint8_t{0xBF - 0x80});
+}
+
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
 // where `lead` is set, and 0 elsewhere.
 template <typename L>
@@ -132,11 +143,12 @@ inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& r
         const U8 b1 = L::load(at + g + 1);
         const M8 lead = syllable_lead_bytes<L>(b0);
         const M8 ascii = loose_ascii_spaces<L>(b0);
-        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
-                            (ascii | loose_wide_space_leads<L>(b0)) &
+        const M8 wide_leads = loose_wide_space_leads<L>(b0);
+        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) & (ascii | wide_leads) &
                             ~(ascii & syllable_lead_bytes<L>(b1));
         store_class_bits(run.leads, g, L::bits(lead));
         store_class_bits(run.untested_ends, g, L::bits(untested));
+        store_class_bits(run.spaces, g, L::bits(loose_run_spaces<L>(b0, ascii, wide_leads)));
         const U8 kept = kept_hash<L>(b0, b1, L::load(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =
@@ -202,6 +214,7 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
         Utf8Masks masks;
         masks.leads = utf8_class_bits(run.leads, i);
         masks.untested_ends = utf8_class_bits(run.untested_ends, i);
+        masks.spaces = utf8_class_bits(run.spaces, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare<L>(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
