@@ -94,21 +94,17 @@ template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
     return v <= std::uint8_t{0x20};
 }
 
-// The leads C2, E1, E2 and E3 of the other whitespace code points.
-template <typename L> inline typename L::M8 loose_wide_space_leads(typename L::U8 v)
+// Bytes that may stand in a run of whitespace, or start one after a
+// syllable: those up to 0x20 and every byte from 0x80 that does not lead a
+// syllable (continuation bytes, and the leads of every other code point of
+// two bytes or more, the other whitespace code points among them). No ASCII
+// letter, digit or punctuation mark is among them. One signed comparison
+// takes them all, fewer instructions than the leads of the whitespace one by
+// one, and what it adds only makes a run longer, which flags more, never
+// less.
+template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 lead)
 {
-    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
-}
-
-// Bytes that may stand in a run of whitespace: the bytes up to 0x20, the
-// leads of the other whitespace code points and every continuation byte.
-// No lead of a syllable is among them, nor an ASCII letter, digit or
-// punctuation mark.
-template <typename L>
-inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 ascii,
-                                       typename L::M8 wide_leads)
-{
-    return ascii | wide_leads | ((v - std::uint8_t{0x80}) <= std::uint8_t{0xBF - 0x80});
+    return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) & ~lead;
 }
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
@@ -143,12 +139,12 @@ inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& r
         const U8 b1 = L::load(at + g + 1);
         const M8 lead = syllable_lead_bytes<L>(b0);
         const M8 ascii = loose_ascii_spaces<L>(b0);
-        const M8 wide_leads = loose_wide_space_leads<L>(b0);
-        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) & (ascii | wide_leads) &
+        const M8 spaces = loose_run_spaces<L>(b0, lead);
+        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) & spaces &
                             ~(ascii & syllable_lead_bytes<L>(b1));
         store_class_bits(run.leads, g, L::bits(lead));
         store_class_bits(run.untested_ends, g, L::bits(untested));
-        store_class_bits(run.spaces, g, L::bits(loose_run_spaces<L>(b0, ascii, wide_leads)));
+        store_class_bits(run.spaces, g, L::bits(spaces));
         const U8 kept = kept_hash<L>(b0, b1, L::load(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =

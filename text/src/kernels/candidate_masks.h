@@ -84,8 +84,8 @@ constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 struct Utf8Masks {
     Wide leads = 0;
     // Stretch ends that the comparisons do not test: a byte right after a
-    // syllable that starts whitespace other than one ASCII byte before a
-    // lead. Of these, utf8_flags takes only those whose run of `spaces`
+    // syllable that may start whitespace, other than one ASCII byte before
+    // a lead. Of these, utf8_flags takes only those whose run of `spaces`
     // can end at a lead.
     Wide untested_ends = 0;
     // Bytes that may stand in a run of whitespace (see the kernel's
