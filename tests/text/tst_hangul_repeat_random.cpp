@@ -247,24 +247,30 @@ void kernel_flags_cover_exact_flags(bool utf8)
         const hangul::EncodedText encoded =
             utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
         // Each block alone and in runs of blocks worked out at once.
+        // Both ways of taking stretch ends before whitespace (the judged one
+        // is the product's).
         for (const hangul::Kernel kernel : hangul::available_kernels()) {
-            const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), kernel);
-            for (std::size_t x = 0; x < encoded.size(); x += 64) {
-                std::array<std::uint64_t, 20> flags{};
-                const std::size_t count = candidates.blocks(x, flags);
-                const std::string where = std::string(hangul::kernel_name(kernel)) + ", case " +
-                                          std::to_string(i) + ", block at ";
-                if (flags[0] != candidates.block(x)) {
-                    fail(test, where + std::to_string(x) +
-                                   " differs alone and in a run: " + readable(text));
-                    return;
-                }
-                for (std::size_t k = 0; k < count; ++k) {
-                    const std::uint64_t exact = candidates.block_scalar(x + 64 * k);
-                    if ((flags[k] & exact) != exact) {
-                        fail(test, where + std::to_string(x + 64 * k) +
-                                       " misses flags: " + readable(text));
+            for (const bool judged : {true, false}) {
+                const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), kernel,
+                                                          judged);
+                for (std::size_t x = 0; x < encoded.size(); x += 64) {
+                    std::array<std::uint64_t, 20> flags{};
+                    const std::size_t count = candidates.blocks(x, flags);
+                    const std::string where = std::string(hangul::kernel_name(kernel)) +
+                                              (judged ? "" : ", space runs not judged") +
+                                              ", case " + std::to_string(i) + ", block at ";
+                    if (flags[0] != candidates.block(x)) {
+                        fail(test, where + std::to_string(x) +
+                                       " differs alone and in a run: " + readable(text));
                         return;
+                    }
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const std::uint64_t exact = candidates.block_scalar(x + 64 * k);
+                        if ((flags[k] & exact) != exact) {
+                            fail(test, where + std::to_string(x + 64 * k) +
+                                           " misses flags: " + readable(text));
+                            return;
+                        }
                     }
                 }
             }

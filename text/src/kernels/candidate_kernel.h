@@ -99,9 +99,8 @@ template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
 // syllable (continuation bytes, and the leads of every other code point of
 // two bytes or more, the other whitespace code points among them). No ASCII
 // letter, digit or punctuation mark is among them. One signed comparison
-// takes them all, fewer instructions than the leads of the whitespace one by
-// one, and what it adds only makes a run longer, which flags more, never
-// less.
+// takes them all; what it takes beyond whitespace only makes a run longer,
+// which flags more, never less.
 template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 lead)
 {
     return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) & ~lead;
@@ -202,7 +201,8 @@ inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* st
 // that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
 // size.
 template <typename L>
-void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
+void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags,
+                 bool judge_space_runs)
 {
     Utf8Run run;
     utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
@@ -214,7 +214,7 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare<L>(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
-            flags[i] = utf8_flags(masks);
+            flags[i] = utf8_flags(masks, judge_space_runs);
         }
     }
 }

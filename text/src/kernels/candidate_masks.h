@@ -159,10 +159,11 @@ inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
 // a punctuation mark is left out: nothing but a syllable after the
 // whitespace can start an occurrence. The reach is found by doubling over
 // the runs' bytes, from the leads down, so that runs up to 8 bytes ("\r\n",
-// blank lines, a few spaces, wide spaces) are judged by what ends them. The
-// subtitle and mixed inputs of the filter benchmark (run_text_bench, as
-// UTF-8) show what it spares: without it, every syllable up to eight before a
-// Latin word or a blank line is a flag.
+// blank lines, a few spaces, wide spaces) are judged by what ends them.
+// Without it, every syllable up to eight before a Latin word or a blank line
+// is a flag: the filter benchmark (run_text_bench) with and without
+// --no-judged-space-runs shows what it spares on subtitles_srt_utf8 and
+// korean_english_utf8.
 constexpr std::size_t SPACE_RUN_REACH = 8;
 
 inline Wide utf8_untested_ends(const Utf8Masks& m)
@@ -188,12 +189,13 @@ inline Wide utf8_untested_ends(const Utf8Masks& m)
 // lies outside the compared distances: a rest of nine or more syllables
 // (within a stretch, syllables lie three bytes apart), or a stretch end
 // within 24 bytes where whitespace other than one ASCII byte before a lead
-// follows, and can end at a lead (utf8_untested_ends). The rests are worked
+// follows, and can end at a lead (utf8_untested_ends, unless
+// `judge_space_runs` is false). The rests are worked
 // out in 64 bits, and the ends' doubling only
 // where there are such ends, which runs fewer instructions than 128 bits
 // throughout (the filter benchmark, run_text_bench, on transcript-like
 // Korean as UTF-8).
-inline std::uint64_t utf8_flags(const Utf8Masks& m)
+inline std::uint64_t utf8_flags(const Utf8Masks& m, bool judge_space_runs)
 {
     // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
@@ -210,7 +212,8 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     // which is left out where the block has no such end (most blocks of
     // transcript-like Korean).
     std::uint64_t near_untested = 0;
-    const Wide untested = m.untested_ends == 0 ? 0 : utf8_untested_ends(m) >> 1;
+    const Wide untested =
+        (m.untested_ends == 0 || !judge_space_runs ? m.untested_ends : utf8_untested_ends(m)) >> 1;
     if (untested != 0) {
         const Wide e2 = untested | (untested >> 1);
         const Wide e4 = e2 | (e2 >> 2);
