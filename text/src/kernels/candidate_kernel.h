@@ -200,9 +200,8 @@ inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* st
 // classified first, then each block's hashes compared, none in a block
 // that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
 // size.
-template <typename L>
-void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags,
-                 bool judge_space_runs)
+template <typename L, bool judge_space_runs>
+void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
     Utf8Run run;
     utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
@@ -214,9 +213,21 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare<L>(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
-            flags[i] = utf8_flags(masks, judge_space_runs);
+            flags[i] = utf8_flags<judge_space_runs>(masks);
         }
     }
+}
+
+// The same, the setting chosen once per run of blocks, so that the loop
+// over the blocks holds no test of it.
+template <typename L>
+void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags,
+                 bool judge_space_runs)
+{
+    if (judge_space_runs)
+        utf8_run_flags<L, true>(s, x, count, flags);
+    else
+        utf8_run_flags<L, false>(s, x, count, flags);
 }
 
 } // namespace quintara::hangul::kernels

@@ -195,7 +195,7 @@ inline Wide utf8_untested_ends(const Utf8Masks& m)
 // where there are such ends, which runs fewer instructions than 128 bits
 // throughout (the filter benchmark, run_text_bench, on transcript-like
 // Korean as UTF-8).
-inline std::uint64_t utf8_flags(const Utf8Masks& m, bool judge_space_runs)
+template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
     // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
@@ -212,8 +212,12 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m, bool judge_space_runs)
     // which is left out where the block has no such end (most blocks of
     // transcript-like Korean).
     std::uint64_t near_untested = 0;
-    const Wide untested =
-        (m.untested_ends == 0 || !judge_space_runs ? m.untested_ends : utf8_untested_ends(m)) >> 1;
+    Wide untested = m.untested_ends;
+    if constexpr (judge_space_runs) {
+        if (untested != 0)
+            untested = utf8_untested_ends(m);
+    }
+    untested >>= 1;
     if (untested != 0) {
         const Wide e2 = untested | (untested >> 1);
         const Wide e4 = e2 | (e2 >> 2);
