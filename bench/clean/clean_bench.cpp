@@ -154,12 +154,15 @@ int main(int argc, char** argv)
         std::string file;
     };
     const std::vector<Input> inputs = {{"transcript-like Korean", "transcript_korean.txt"},
-                                       {"Latin text", "latin.txt"}};
+                                       {"Latin text", "latin.txt"},
+                                       {"subtitles (SRT)", "subtitles.srt"},
+                                       {"Korean with English words", "korean_english.txt"}};
 
     std::printf("%d interleaved rounds; medians in ms\n\n", rounds);
     std::printf("| input | size | cat | quintara-clean | PCRE2-JIT peer | quintara-clean / cat "
-                "| peer / quintara-clean | validation alone | filter alone |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+                "| peer / quintara-clean | validation alone | filter alone | filter / validation "
+                "|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     bool all_equal = true;
     for (const Input& input : inputs) {
         const std::string path = dir + "/" + input.file;
@@ -216,9 +219,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: the filter alone kept %zu bytes\n", input.label.c_str(),
                          kept);
 
-        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f |\n",
+        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f | %.1fx |\n",
                     input.label.c_str(), static_cast<double>(text.size()) / 1e6, cat_ms, clean_ms,
-                    peer_ms, clean_ms / cat_ms, peer_ms / clean_ms, validate_ms, filter_ms);
+                    peer_ms, clean_ms / cat_ms, peer_ms / clean_ms, validate_ms, filter_ms,
+                    filter_ms / validate_ms);
     }
     std::printf("\nThe peer's output equals quintara-clean's: %s\n", all_equal ? "yes" : "NO");
     return all_equal ? 0 : 1;

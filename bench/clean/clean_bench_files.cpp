@@ -91,6 +91,17 @@ std::string latin_text_utf8(std::size_t bytes)
     return utf8_of(latin_text(bytes), bytes);
 }
 
+std::string subtitle_srt_utf8(std::size_t bytes)
+{
+    // At least one byte per code unit: enough units whatever the mix.
+    return utf8_of(subtitle_srt(bytes), bytes);
+}
+
+std::string korean_with_english_utf8(std::size_t bytes)
+{
+    return utf8_of(korean_with_english(bytes), bytes);
+}
+
 bool write_file(const std::string& path, const std::string& contents)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -1,5 +1,6 @@
 // The generated input files of the whole-process benchmarks, as UTF-8: about
-// 10 MB of transcript-like Korean and of Latin text, a large
+// 10 MB of transcript-like Korean, of Latin text, of subtitles and of Korean
+// with English words, a large
 // transcript-like file made of one block written again and again, and files
 // that are one stretch of Hangul syllables and whitespace, which no chunk
 // cut can split, in the shapes that cost the filter the most memory.
@@ -13,6 +14,8 @@
 // at a code point boundary to at most `bytes` bytes.
 std::string transcript_like_korean_utf8(std::size_t bytes);
 std::string latin_text_utf8(std::size_t bytes);
+std::string subtitle_srt_utf8(std::size_t bytes);
+std::string korean_with_english_utf8(std::size_t bytes);
 
 // Writes `bytes` bytes of transcript-like Korean to `path` (a 16 MiB block
 // repeated, its last copy cut at a code point boundary); false on failure.

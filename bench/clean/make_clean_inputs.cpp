@@ -1,5 +1,6 @@
 // Writes the inputs of the whole-process benchmarks: into the directory
-// given, transcript_korean.txt and latin.txt, 10,000,000 bytes each (or just
+// given, transcript_korean.txt, latin.txt, subtitles.srt and
+// korean_english.txt, 10,000,000 bytes each (or just
 // under, to end on a code point); with --large, one transcript-like file of
 // the size given; with --stretch, a file of the size given that is one
 // stretch of Hangul and whitespace of the shape named (--stretch-shapes
@@ -51,7 +52,9 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     constexpr std::size_t BYTES = 10'000'000;
     if (!write_file(dir + "/transcript_korean.txt", transcript_like_korean_utf8(BYTES)) ||
-        !write_file(dir + "/latin.txt", latin_text_utf8(BYTES))) {
+        !write_file(dir + "/latin.txt", latin_text_utf8(BYTES)) ||
+        !write_file(dir + "/subtitles.srt", subtitle_srt_utf8(BYTES)) ||
+        !write_file(dir + "/korean_english.txt", korean_with_english_utf8(BYTES))) {
         std::perror("cannot write the inputs");
         return 1;
     }

@@ -270,14 +270,18 @@ int main(int argc, char** argv)
     std::vector<BenchInput> peered = {
         {"transcript_korean", transcript_like_korean(TEXT_LENGTH), 2},
         {"latin_text", latin_text(TEXT_LENGTH), 2},
+        {"subtitles_srt", subtitle_srt(TEXT_LENGTH), 2},
+        {"korean_english", korean_with_english(TEXT_LENGTH), 2},
     };
+    // The inputs above that also run as UTF-8.
+    constexpr std::size_t UTF8_INPUTS = 4;
     for (BenchInput& family : pathological_families(PEER_LENGTH))
         peered.push_back(std::move(family));
     // A 16-bit PCRE2 pattern holds at most 1,559 for min_repeats, so the last
     // family is beyond it at this length; these chains are what it can run.
     peered.push_back(spaced_singles_in_chains(PEER_LENGTH, 1500, 1559));
     std::vector<Utf8Input> peered_utf8;
-    for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t i = 0; i < UTF8_INPUTS; ++i)
         peered_utf8.push_back(as_utf8(peered[i]));
     std::vector<BenchInput> alone;
     for (const std::size_t length : {GROWTH_FROM, GROWTH_TO})

@@ -1,5 +1,6 @@
 // Inputs for the Hangul repeat filter benchmark, made from fixed seeds:
-// transcript-like Korean, Latin text without Hangul, and the families of
+// transcript-like Korean, Latin text without Hangul, subtitles, Korean with
+// English words, and the families of
 // syllable runs that make backtracking engines slow.
 #pragma once
 
@@ -20,6 +21,16 @@ std::u16string transcript_like_korean(std::size_t length);
 
 // Lower-case Latin words with spaces, punctuation and line breaks.
 std::u16string latin_text(std::size_t length);
+
+// A subtitle file in the SRT layout: blocks of an index line, a
+// "00:00:01,000 --> 00:00:03,500" line and one or two lines of Korean words
+// (repeated as in transcript-like Korean, some lines ending in punctuation),
+// each block ended by a blank line.
+std::u16string subtitle_srt(std::size_t length);
+
+// Transcript-like Korean in which 15% of the words are lower-case Latin
+// words.
+std::u16string korean_with_english(std::size_t length);
 
 // The pathological families at `length` code units: random syllables with no
 // whitespace, Thue-Morse and Fibonacci words over two syllables, one syllable

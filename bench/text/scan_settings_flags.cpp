@@ -33,6 +33,8 @@ hangul::ScanSettings take_scan_settings(int& argc, char** argv)
         const std::string_view argument = argv[i];
         if (argument == "--no-vector-prefilter")
             settings.vector_prefilter = false;
+        else if (argument == "--no-judged-space-runs")
+            settings.judge_space_runs = false;
         else if (argument == "--no-literal-short-rests")
             settings.literal_short_rests = false;
         else if (!number_after(argument, "--release-span=", settings.release_span) &&
@@ -55,6 +57,8 @@ std::string describe(const hangul::ScanSettings& settings)
     const auto add = [&](const std::string& part) { out += (out.empty() ? "" : " ") + part; };
     if (!settings.vector_prefilter)
         add("--no-vector-prefilter");
+    if (!settings.judge_space_runs)
+        add("--no-judged-space-runs");
     if (!settings.literal_short_rests)
         add("--no-literal-short-rests");
     if (settings.release_span != defaults.release_span)

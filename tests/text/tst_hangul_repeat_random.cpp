@@ -96,6 +96,38 @@ public:
         return s;
     }
 
+    // Subtitle-like and mixed text: index and timestamp lines, Latin words,
+    // digits and punctuation beside words of up to `longest` syllables from a
+    // small vocabulary, with runs of whitespace of every length up to twelve
+    // code points between them, so that a repeat after a blank line, "\r\n"
+    // or a long run meets stretch ends before letters, digits and marks.
+    std::u16string subtitled(std::size_t pieces, std::size_t alphabet, std::size_t longest)
+    {
+        static constexpr std::array<const char16_t*, 8> NOT_HANGUL = {
+            u"hello", u"OK", u"42", u"00:00:01,000 --> 00:00:03,500", u",", u".", u"?!", u"é"};
+        std::array<std::u16string, 3> vocabulary;
+        for (auto& word : vocabulary)
+            word = syllables(1 + below(longest), alphabet);
+        std::u16string s;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (below(3) == 0)
+                s += NOT_HANGUL[below(NOT_HANGUL.size())];
+            else
+                s += vocabulary[below(vocabulary.size())];
+            const std::size_t gap = below(10);
+            if (gap < 3)
+                s.push_back(u' ');
+            else if (gap < 4)
+                s += u"\r\n";
+            else if (gap < 5)
+                s += u"\n\n";
+            else if (gap < 8)
+                for (std::size_t k = 1 + below(12); k > 0; --k)
+                    s.push_back(WHITESPACE[below(WHITESPACE.size())]);
+        }
+        return s;
+    }
+
     std::u16string syllables(std::size_t length, std::size_t alphabet)
     {
         std::u16string s;
@@ -127,7 +159,7 @@ void fail(const char* test, const std::string& message)
     std::printf("FAIL %s: %s\n", test, message.c_str());
 }
 
-enum class Kind { short_scattered, long_scattered, repeated_words, chains };
+enum class Kind { short_scattered, long_scattered, repeated_words, chains, subtitles };
 
 struct Row {
     const char* name;
@@ -141,6 +173,7 @@ constexpr Row ROWS[] = {
     {"scattered code units, up to 300", Kind::long_scattered, 3000, 2},
     {"repeated words", Kind::repeated_words, 60000, 3},
     {"chains of equal stretches", Kind::chains, 8000, 4},
+    {"subtitle-like and mixed text", Kind::subtitles, 20000, 7},
 };
 
 void against_reference(const Row& row)
@@ -161,6 +194,9 @@ void against_reference(const Row& row)
             break;
         case Kind::chains:
             text = make.chained(10 + make.below(50), 1 + make.below(2));
+            break;
+        case Kind::subtitles:
+            text = make.subtitled(make.below(40), alphabet, 1 + make.below(4));
             break;
         }
         // Chains also meet minimum counts far above what a few stretches hold.
@@ -189,12 +225,16 @@ void kernel_flags_cover_exact_flags(bool utf8)
     // syllables, or that sit next to the classes.
     const std::array<char16_t, 14> loose = {0x1FFF, 0x2500, 0x2FFF, 0x3001, 0x0000, 0x0001, 0x1680,
                                             0x0084, 0x00A1, 0x200B, 0xA000, 0xABFF, 0xD7B0, 0x2026};
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         // Words of up to ten syllables from all six reach the compared
         // distances that only a long rest needs.
-        std::u16string text = i % 3 == 0 ? make.scattered(100 + make.below(600), 1 + make.below(3))
-                              : i % 3 == 1 ? make.worded(20 + make.below(60), 1 + make.below(3))
-                                           : make.worded(20 + make.below(40), SYLLABLES.size(), 10);
+        // Then subtitle-like and mixed text, where stretch ends meet Latin
+        // words, digits and blank lines.
+        std::u16string text =
+            i >= 4000    ? make.subtitled(30 + make.below(80), 1 + make.below(3), 1 + make.below(9))
+            : i % 3 == 0 ? make.scattered(100 + make.below(600), 1 + make.below(3))
+            : i % 3 == 1 ? make.worded(20 + make.below(60), 1 + make.below(3))
+                         : make.worded(20 + make.below(40), SYLLABLES.size(), 10);
         for (std::size_t j = make.below(8); j > 0; --j) {
             std::size_t at = make.below(text.size());
             if (at > 0 && text[at - 1] >= 0xD800 && text[at - 1] < 0xDC00)
@@ -207,24 +247,30 @@ void kernel_flags_cover_exact_flags(bool utf8)
         const hangul::EncodedText encoded =
             utf8 ? hangul::EncodedText::utf8(bytes) : hangul::EncodedText::utf16(text);
         // Each block alone and in runs of blocks worked out at once.
+        // Both ways of taking stretch ends before whitespace (the judged one
+        // is the product's).
         for (const hangul::Kernel kernel : hangul::available_kernels()) {
-            const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), kernel);
-            for (std::size_t x = 0; x < encoded.size(); x += 64) {
-                std::array<std::uint64_t, 20> flags{};
-                const std::size_t count = candidates.blocks(x, flags);
-                const std::string where = std::string(hangul::kernel_name(kernel)) + ", case " +
-                                          std::to_string(i) + ", block at ";
-                if (flags[0] != candidates.block(x)) {
-                    fail(test, where + std::to_string(x) +
-                                   " differs alone and in a run: " + readable(text));
-                    return;
-                }
-                for (std::size_t k = 0; k < count; ++k) {
-                    const std::uint64_t exact = candidates.block_scalar(x + 64 * k);
-                    if ((flags[k] & exact) != exact) {
-                        fail(test, where + std::to_string(x + 64 * k) +
-                                       " misses flags: " + readable(text));
+            for (const bool judged : {true, false}) {
+                const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), kernel,
+                                                          judged);
+                for (std::size_t x = 0; x < encoded.size(); x += 64) {
+                    std::array<std::uint64_t, 20> flags{};
+                    const std::size_t count = candidates.blocks(x, flags);
+                    const std::string where = std::string(hangul::kernel_name(kernel)) +
+                                              (judged ? "" : ", space runs not judged") +
+                                              ", case " + std::to_string(i) + ", block at ";
+                    if (flags[0] != candidates.block(x)) {
+                        fail(test, where + std::to_string(x) +
+                                       " differs alone and in a run: " + readable(text));
                         return;
+                    }
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const std::uint64_t exact = candidates.block_scalar(x + 64 * k);
+                        if ((flags[k] & exact) != exact) {
+                            fail(test, where + std::to_string(x + 64 * k) +
+                                           " misses flags: " + readable(text));
+                            return;
+                        }
                     }
                 }
             }

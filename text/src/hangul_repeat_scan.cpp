@@ -217,7 +217,7 @@ public:
         // Where this pass cannot match, its flags only seed the second pass,
         // and the second pass's rules say where that can start.
         , candidates_(text, no_match_ && second ? second->rules() : rules,
-                      settings.vector_prefilter)
+                      settings.vector_prefilter, settings.judge_space_runs)
         , window_(text)
         , chains_(window_)
         // The literal strategy's own counts tell what the exact rule would

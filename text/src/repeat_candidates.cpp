@@ -119,25 +119,29 @@ std::size_t RepeatCandidates::blocks(std::size_t x, std::span<std::uint64_t> fla
         return 1;
     }
     if (text_.is_utf8())
-        kernels_->utf8_blocks(text_.utf8_data(), x, count, flags.data());
+        kernels_->utf8_blocks(text_.utf8_data(), x, count, flags.data(), judge_space_runs_);
     else
         kernels_->utf16_blocks(text_.utf16_data(), x, count, flags.data());
     return count;
 }
 
-RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector)
+RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector,
+                                   bool judge_space_runs)
     : text_(text)
     , spaced_(rules.whitespace_between)
     , shortest_unit_(rules.shortest_unit)
     , kernels_(vector ? active_kernels() : nullptr)
+    , judge_space_runs_(judge_space_runs)
 {
 }
 
-RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, Kernel kernel)
+RepeatCandidates::RepeatCandidates(const EncodedText& text, const PassRules& rules, Kernel kernel,
+                                   bool judge_space_runs)
     : text_(text)
     , spaced_(rules.whitespace_between)
     , shortest_unit_(rules.shortest_unit)
     , kernels_(&kernel_table(kernel))
+    , judge_space_runs_(judge_space_runs)
 {
 }
 

@@ -27,7 +27,9 @@
 // within a rest of up to eight syllables (where the rest holds both
 // occurrences) or after one ASCII whitespace byte (with the lead right after
 // such a byte), and flags the positions where something else may be needed
-// (see utf8_flags); every byte EA to ED counts as the lead of a syllable
+// (see utf8_flags): a stretch end before other whitespace counts only where
+// that whitespace can end at a syllable, not before a letter, a digit or a
+// punctuation mark; every byte EA to ED counts as the lead of a syllable
 // there.
 // The vector code is the candidate kernel (kernels/candidate_kernel.h), in
 // the instruction set that kernels/kernels.h chooses for the process, or in
@@ -62,9 +64,12 @@ public:
     // The exact rule of a pass by `rules` (whitespace between occurrences
     // or not, the shortest unit). `vector`: flag with the kernel chosen for
     // the process where there is one, else by the exact rule alone.
-    RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector);
+    // `judge_space_runs`: see ScanSettings.
+    RepeatCandidates(const EncodedText& text, const PassRules& rules, bool vector,
+                     bool judge_space_runs = true);
     // The same with the kernel of `kernel`, one of available_kernels().
-    RepeatCandidates(const EncodedText& text, const PassRules& rules, Kernel kernel);
+    RepeatCandidates(const EncodedText& text, const PassRules& rules, Kernel kernel,
+                     bool judge_space_runs = true);
 
     // The first flagged syllable at or after `from`, or text.size().
     std::size_t next(std::size_t from);
@@ -100,6 +105,7 @@ private:
     std::size_t shortest_unit_;
     // The kernels that flag blocks, or null for the exact rule alone.
     const KernelTable* kernels_;
+    bool judge_space_runs_;
     // The last blocks worked out, window_blocks_ of them from window_at_, a
     // multiple of 64. next() is asked again after every flag it returns,
     // mostly in the same block, which pays where flags are dense (single

@@ -11,7 +11,8 @@ namespace quintara::hangul {
 
 // The filter benchmark sets each field from its command line
 // (--direct-stretch-limit=N, --direct-budget=N, --no-vector-prefilter,
-// --no-literal-short-rests, --release-span=N, --lyndon-budget=N), which
+// --no-judged-space-runs, --no-literal-short-rests, --release-span=N,
+// --lyndon-budget=N), which
 // shows what each default saves and on which inputs.
 struct ScanSettings {
     // Stretches of syllables up to this length are scanned directly; longer
@@ -25,6 +26,12 @@ struct ScanSettings {
     // Candidate flags from the vector code (a superset of the exact flags),
     // or by the exact rule alone.
     bool vector_prefilter = true;
+    // In UTF-8, a stretch end before whitespace other than one ASCII byte
+    // flags the syllables before it only where the whitespace can end at a
+    // syllable; off, every such end flags them, also before a Latin word, a
+    // digit or a blank line. The filter benchmark's subtitles_srt_utf8 and
+    // korean_english_utf8 show what it spares.
+    bool judge_space_runs = true;
     // Positions whose rest of the stretch is short are answered by the
     // literal strategy first; off, every position goes to the direct scan or
     // the runs.

@@ -94,10 +94,16 @@ template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
     return v <= std::uint8_t{0x20};
 }
 
-// The leads C2, E1, E2 and E3 of the other whitespace code points.
-template <typename L> inline typename L::M8 loose_wide_space_leads(typename L::U8 v)
+// Bytes that may stand in a run of whitespace, or start one after a
+// syllable: those up to 0x20 and every byte from 0x80 that does not lead a
+// syllable (continuation bytes, and the leads of every other code point of
+// two bytes or more, the other whitespace code points among them). No ASCII
+// letter, digit or punctuation mark is among them. One signed comparison
+// takes them all; what it takes beyond whitespace only makes a run longer,
+// which flags more, never less.
+template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 lead)
 {
-    return (v == std::uint8_t{0xC2}) | ((v - std::uint8_t{0xE1}) <= std::uint8_t{0xE3 - 0xE1});
+    return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) & ~lead;
 }
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
@@ -132,11 +138,12 @@ inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& r
         const U8 b1 = L::load(at + g + 1);
         const M8 lead = syllable_lead_bytes<L>(b0);
         const M8 ascii = loose_ascii_spaces<L>(b0);
-        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
-                            (ascii | loose_wide_space_leads<L>(b0)) &
+        const M8 spaces = loose_run_spaces<L>(b0, lead);
+        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) & spaces &
                             ~(ascii & syllable_lead_bytes<L>(b1));
         store_class_bits(run.leads, g, L::bits(lead));
         store_class_bits(run.untested_ends, g, L::bits(untested));
+        store_class_bits(run.spaces, g, L::bits(spaces));
         const U8 kept = kept_hash<L>(b0, b1, L::load(at + g + 2), lead);
         std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =
@@ -193,8 +200,8 @@ inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* st
 // classified first, then each block's hashes compared, none in a block
 // that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
 // size.
-template <typename L>
-void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
+template <typename L, bool judge_space_runs>
+void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
     Utf8Run run;
     utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
@@ -202,12 +209,25 @@ void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::
         Utf8Masks masks;
         masks.leads = utf8_class_bits(run.leads, i);
         masks.untested_ends = utf8_class_bits(run.untested_ends, i);
+        masks.spaces = utf8_class_bits(run.spaces, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare<L>(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
-            flags[i] = utf8_flags(masks);
+            flags[i] = utf8_flags<judge_space_runs>(masks);
         }
     }
+}
+
+// The same, the setting chosen once per run of blocks, so that the loop
+// over the blocks holds no test of it.
+template <typename L>
+void utf8_blocks(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags,
+                 bool judge_space_runs)
+{
+    if (judge_space_runs)
+        utf8_run_flags<L, true>(s, x, count, flags);
+    else
+        utf8_run_flags<L, false>(s, x, count, flags);
 }
 
 } // namespace quintara::hangul::kernels

@@ -84,9 +84,14 @@ constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 struct Utf8Masks {
     Wide leads = 0;
     // Stretch ends that the comparisons do not test: a byte right after a
-    // syllable that starts whitespace other than one ASCII byte before a
-    // lead.
+    // syllable that may start whitespace, other than one ASCII byte before
+    // a lead. Of these, utf8_flags takes only those whose run of `spaces`
+    // can end at a lead.
     Wide untested_ends = 0;
+    // Bytes that may stand in a run of whitespace (see the kernel's
+    // loose_run_spaces): not a lead, an ASCII letter, digit or punctuation
+    // mark.
+    Wide spaces = 0;
     // The syllable led by the byte recurs (by hash) one syllable on, or at
     // the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
@@ -103,6 +108,7 @@ struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
+    std::uint8_t spaces[BYTES / 8];
     alignas(32) std::uint8_t kept[BYTES];
     alignas(32) std::uint8_t starts[BYTES];
 };
@@ -146,15 +152,50 @@ inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
     return (Wide{little_endian(high)} << 64) | little_endian(low);
 }
 
+// The untested ends of the masks after which a second occurrence can start:
+// where the run of whitespace bytes from the end reaches a lead within
+// SPACE_RUN_REACH bytes, or is longer than that, or runs on past the
+// classified bytes, which are not known. An end before a letter, a digit or
+// a punctuation mark is left out: nothing but a syllable after the
+// whitespace can start an occurrence. The reach is found by doubling over
+// the runs' bytes, from the leads down, so that runs up to 8 bytes ("\r\n",
+// blank lines, a few spaces, wide spaces) are judged by what ends them.
+// Without it, every syllable up to eight before a Latin word or a blank line
+// is a flag: the filter benchmark (run_text_bench) with and without
+// --no-judged-space-runs shows what it spares on subtitles_srt_utf8 and
+// korean_english_utf8.
+constexpr std::size_t SPACE_RUN_REACH = 8;
+
+inline Wide utf8_untested_ends(const Utf8Masks& m)
+{
+    static_assert(SPACE_RUN_REACH == 8);
+    const Wide w = m.spaces;
+    const Wide unknown = ~Wide{0} << UTF8_CLASSIFIED;
+    // Whitespace bytes right before a lead, or before the unknown bytes.
+    Wide reach = w & ((m.leads | unknown) >> 1);
+    // Runs of whitespace bytes of at least 2, 4 and 8 from a byte.
+    const Wide w2 = w & (w >> 1);
+    const Wide w4 = w2 & (w2 >> 2);
+    const Wide w8 = w4 & (w4 >> 4);
+    // The bytes from which whitespace bytes alone lead to a lead within 2,
+    // 4 and 8.
+    reach |= w & (reach >> 1);
+    reach |= w2 & (reach >> 2);
+    reach |= w4 & (reach >> 4);
+    return m.untested_ends & (reach | w8);
+}
+
 // The flags from the masks: a lead whose hash recurs, or one that needs what
 // lies outside the compared distances: a rest of nine or more syllables
 // (within a stretch, syllables lie three bytes apart), or a stretch end
 // within 24 bytes where whitespace other than one ASCII byte before a lead
-// follows. The rests are worked out in 64 bits, and the ends' doubling only
+// follows, and can end at a lead (utf8_untested_ends, unless
+// `judge_space_runs` is false). The rests are worked
+// out in 64 bits, and the ends' doubling only
 // where there are such ends, which runs fewer instructions than 128 bits
 // throughout (the filter benchmark, run_text_bench, on transcript-like
 // Korean as UTF-8).
-inline std::uint64_t utf8_flags(const Utf8Masks& m)
+template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
     // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
@@ -170,8 +211,13 @@ inline std::uint64_t utf8_flags(const Utf8Masks& m)
     // The positions with an untested end 1 to 24 bytes ahead, by doubling,
     // which is left out where the block has no such end (most blocks of
     // transcript-like Korean).
-    const Wide untested = m.untested_ends >> 1;
     std::uint64_t near_untested = 0;
+    Wide untested = m.untested_ends;
+    if constexpr (judge_space_runs) {
+        if (untested != 0)
+            untested = utf8_untested_ends(m);
+    }
+    untested >>= 1;
     if (untested != 0) {
         const Wide e2 = untested | (untested >> 1);
         const Wide e4 = e2 | (e2 >> 2);

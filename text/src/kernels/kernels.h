@@ -31,10 +31,12 @@ enum class Kernel { sse2, avx2, neon };
 // searches run to `n` from `i`, like the scalar loops they stand for.
 struct KernelTable {
     Kernel kernel;
-    // The candidate flags of `count` blocks of 64 code units from x.
+    // The candidate flags of `count` blocks of 64 code units from x; in
+    // UTF-8, with stretch ends before whitespace judged by what ends the
+    // whitespace or not (ScanSettings::judge_space_runs).
     void (*utf16_blocks)(const char16_t* s, std::size_t x, std::size_t count, std::uint64_t* flags);
     void (*utf8_blocks)(const unsigned char* s, std::size_t x, std::size_t count,
-                        std::uint64_t* flags);
+                        std::uint64_t* flags, bool judge_space_runs);
     // The first syllable at or after i, or n.
     std::size_t (*find_syllable_utf16)(const char16_t* s, std::size_t n, std::size_t i);
     std::size_t (*find_syllable_utf8)(const unsigned char* s, std::size_t n, std::size_t i);
