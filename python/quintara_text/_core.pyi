@@ -8,3 +8,6 @@ def collapse_repeats_many(
     texts: Iterable[str], min_repeats: int = 2, threads: int | None = None
 ) -> list[str]:
     """collapse_repeats on every str of texts, in order, filtered on threads."""
+
+def collapse_repeats_utf8(data: bytes | bytearray | memoryview, min_repeats: int = 2) -> bytes:
+    """collapse_repeats on UTF-8 bytes; invalid UTF-8 raises UnicodeDecodeError."""

@@ -1,7 +1,7 @@
 """Clean a folder of text files on a Dask cluster with the Hangul repeat filter.
 
 Each regular file under the input folder (subfolders included) is read as
-UTF-8, filtered with :func:`quintara_text.collapse_repeats` and written to
+UTF-8, filtered with :func:`quintara_text.collapse_repeats_utf8` and written to
 the same relative path under the output folder, byte for byte what
 ``quintara-clean FILE > OUTPUT`` writes. A file that is not valid UTF-8 or
 cannot be read is reported and nothing of it is written, as the tool does;
@@ -36,7 +36,7 @@ import secrets
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from quintara_text import collapse_repeats
+from quintara_text import collapse_repeats_utf8
 
 __all__ = ["CleanReport", "clean_file", "clean_folder", "main"]
 
@@ -64,11 +64,9 @@ def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int 
     except OSError as e:
         return f"cannot be read: {e.strerror}"
     try:
-        text = data.decode("utf-8")
+        result = collapse_repeats_utf8(data, min_repeats)
     except UnicodeDecodeError as e:
         return f"invalid UTF-8 at byte offset {e.start}"
-    cleaned = collapse_repeats(text, min_repeats)
-    result = data if cleaned is text else cleaned.encode("utf-8")
 
     target = os.path.join(output_dir, relative)
     directory = os.path.dirname(target)
@@ -108,6 +106,16 @@ def input_files(input_dir: str | os.PathLike) -> list[str]:
     return sorted(str(p.relative_to(root)) for p in root.rglob("*") if p.is_file())
 
 
+def _checked_folders(input_dir, output_dir):
+    source = Path(input_dir).resolve()
+    target = Path(output_dir).resolve()
+    if not source.is_dir():
+        raise NotADirectoryError(f"input folder {str(input_dir)!r} is not a directory")
+    if target == source or source in target.parents:
+        raise ValueError(f"output folder {str(output_dir)!r} lies inside input folder {str(input_dir)!r}")
+    return source, target
+
+
 def clean_folder(
     input_dir: str | os.PathLike,
     output_dir: str | os.PathLike,
@@ -126,11 +134,8 @@ def clean_folder(
     """
     import dask.bag as db
 
-    collapse_repeats("", min_repeats)
-    source = Path(input_dir).resolve()
-    target = Path(output_dir).resolve()
-    if target == source or source in target.parents:
-        raise ValueError(f"output folder {str(output_dir)!r} lies inside input folder {str(input_dir)!r}")
+    collapse_repeats_utf8(b"", min_repeats)
+    source, target = _checked_folders(input_dir, output_dir)
     relatives = input_files(source)
     report = CleanReport()
     if not relatives:
@@ -171,6 +176,12 @@ def main(argv: list[str] | None = None) -> int:
 
     from distributed import Client, LocalCluster
 
+    try:
+        _checked_folders(args.input_dir, args.output_dir)
+        collapse_repeats_utf8(b"", args.min_repeats)
+    except (NotADirectoryError, ValueError) as e:
+        print(f"quintara-dask-clean: {e}", file=sys.stderr)
+        return 2
     try:
         if args.scheduler:
             client = Client(args.scheduler)

@@ -4,11 +4,14 @@
 // itself runs with the GIL released, so that other Python threads go on.
 #include "batch_filter.h"
 #include "str_storage.h"
+#include "utf8_check.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <pybind11/pybind11.h>
+#include <quintara/hangul_repeat_filter.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +106,75 @@ py::object collapse_repeats(const py::object& text, const py::object& min_repeat
     return py::reinterpret_steal<py::object>(result);
 }
 
+// A bytes-like object's buffer, released when it goes.
+class HeldBuffer {
+public:
+    HeldBuffer(const char* function, PyObject* object)
+    {
+        if (PyUnicode_Check(object) || PyObject_GetBuffer(object, &view_, PyBUF_SIMPLE) != 0) {
+            PyErr_Clear();
+            throw py::type_error(std::string(function) +
+                                 "() argument 'data' must be a bytes-like object, not " +
+                                 type_name(object));
+        }
+    }
+    HeldBuffer(const HeldBuffer&) = delete;
+    HeldBuffer& operator=(const HeldBuffer&) = delete;
+    ~HeldBuffer() { PyBuffer_Release(&view_); }
+
+    std::string_view bytes() const
+    {
+        return {static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len)};
+    }
+
+private:
+    Py_buffer view_{};
+};
+
+py::object collapse_repeats_utf8(const py::object& data, const py::object& min_repeats)
+{
+    const char* const function = "collapse_repeats_utf8";
+    const HeldBuffer buffer(function, data.ptr());
+    const int repeats = min_repeats_argument(function, min_repeats);
+    const std::string_view bytes = buffer.bytes();
+    Utf8Fault fault{};
+    bool valid = false;
+    std::vector<std::string_view> pieces;
+    {
+        // The buffer cannot be resized or freed while it is held.
+        const py::gil_scoped_release unlocked;
+        valid = check_utf8(bytes, fault);
+        if (valid)
+            collapse_korean_repeats_utf8(bytes, repeats, pieces);
+    }
+    if (!valid) {
+        PyObject* error = PyUnicodeDecodeError_Create(
+            "utf-8", bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
+            static_cast<Py_ssize_t>(fault.offset),
+            static_cast<Py_ssize_t>(fault.offset + fault.length), fault.reason);
+        if (error != nullptr) {
+            PyErr_SetObject(PyExc_UnicodeDecodeError, error);
+            Py_DECREF(error);
+        }
+        throw py::error_already_set();
+    }
+    const bool unchanged = pieces.size() == 1 && pieces[0].size() == bytes.size();
+    if (unchanged && PyBytes_CheckExact(data.ptr()))
+        return data;
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
+    PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (result == nullptr)
+        throw py::error_already_set();
+    char* out = PyBytes_AS_STRING(result);
+    for (const std::string_view piece : pieces) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    }
+    return py::reinterpret_steal<py::object>(result);
+}
+
 py::list collapse_repeats_many(const py::object& texts, const py::object& min_repeats,
                                const py::object& threads)
 {
@@ -188,6 +260,24 @@ matches is returned as it is.
 min_repeats is an int from 1 to 2147483647. Raises TypeError for a text that
 is not a str or a min_repeats that is not an int, ValueError for a
 min_repeats out of range. The GIL is released while a long text is filtered.)");
+    m.def(
+        "collapse_repeats_utf8", &qp::collapse_repeats_utf8, py::arg("data"),
+        py::arg("min_repeats") = 2,
+        R"(collapse_repeats_utf8(data: bytes | bytearray | memoryview, min_repeats: int = 2) -> bytes
+
+collapse_repeats on UTF-8, without decoding it to a str: the UTF-8 of the
+filtered text, the same as collapse_repeats(data.decode()).encode().
+
+    >>> collapse_repeats_utf8("네 네 네, 정말정말".encode()).decode()
+    '네, 정말'
+
+For files: data is checked as bytes.decode("utf-8") checks it, and invalid
+UTF-8 raises the UnicodeDecodeError that decode raises, whose start is the
+byte offset of the first invalid sequence. A bytes object that nothing
+matches is returned as it is. Raises TypeError for data that is not
+bytes-like (a str included) and for a min_repeats that is not an int,
+ValueError for one out of range. The GIL is released while it checks and
+filters.)");
     m.def(
         "collapse_repeats_many", &qp::collapse_repeats_many, py::arg("texts"),
         py::arg("min_repeats") = 2, py::arg("threads") = py::none(),

@@ -1,8 +1,9 @@
-"""quintara_text.collapse_repeats and collapse_repeats_many: against the
-reference scan on the randomized table (in every storage kind of str, lone
-and paired surrogate code points included), the storage kinds at their
-edges, the argument errors, the batches on threads, and the docstrings'
-examples and type stubs."""
+"""quintara_text.collapse_repeats, collapse_repeats_many and
+collapse_repeats_utf8: against the reference scan on the randomized table
+(in every storage kind of str, lone and paired surrogate code points
+included, and as UTF-8), the storage kinds at their edges, invalid UTF-8
+against Python's own codec, the argument errors, the batches on threads, and
+the docstrings' examples and type stubs."""
 
 import ast
 import doctest
@@ -12,7 +13,7 @@ import re
 import pytest
 
 import quintara_text
-from quintara_text import _core, collapse_repeats, collapse_repeats_many
+from quintara_text import _core, collapse_repeats, collapse_repeats_many, collapse_repeats_utf8
 from quintara_text_dev import randomized_table, reference_filter
 
 EMOJI = "\U0001F600"
@@ -65,6 +66,9 @@ def test_randomized_table_against_reference(table):
                 got = collapse_repeats(variant, min_repeats)
                 assert got == expected, f"{name}, case {i}, min_repeats {min_repeats}: {variant!r}"
                 kinds.add(max(variant, default="\0") > "\uffff")
+                if not re.search("[\ud800-\udfff]", variant):
+                    utf8 = collapse_repeats_utf8(variant.encode(), min_repeats)
+                    assert utf8 == expected.encode(), f"{name}, case {i}, UTF-8: {variant!r}"
                 by_min_repeats.setdefault(min_repeats, []).append((variant, expected))
         # The same texts in batches, on threads, give the same results.
         for min_repeats, pairs in by_min_repeats.items():
@@ -114,6 +118,40 @@ def test_unchanged_text_is_returned_as_it_is():
         assert collapse_repeats(text) is text
 
 
+@pytest.mark.parametrize(
+    "bad",
+    [
+        b"\x80", b"\xbf", b"\xc0\xaf", b"\xc1\xbf", b"\xf5\x80\x80\x80", b"\xff",
+        b"\xe0\x80\x80", b"\xe0\x9f\xbf", b"\xed\xa0\x80", b"\xed\xbf\xbf", b"\xf0\x8f\xbf\xbf",
+        b"\xf4\x90\x80\x80", b"\xc2", b"\xe0\xa0", b"\xf0\x9f\x98", b"\xe0\xa0x", b"\xf0\x9fx",
+        b"\xc2\xc2\xa0", b"\xec\x95",
+    ],
+)
+def test_invalid_utf8_as_pythons_codec_reports_it(bad):
+    # At the start, after ASCII (past the eight-byte steps) and after Hangul.
+    for before in [b"", b"plain ascii text ", "안녕 안녕 안녕 ".encode()]:
+        for after in [b"", "네 네 네".encode(), b"tail"]:
+            data = before + bad + after
+            with pytest.raises(UnicodeDecodeError) as expected:
+                data.decode("utf-8")
+            with pytest.raises(UnicodeDecodeError) as got:
+                collapse_repeats_utf8(data)
+            e, g = expected.value, got.value
+            assert (g.encoding, g.object, g.start, g.end, g.reason) == (
+                e.encoding, e.object, e.start, e.end, e.reason), data
+
+
+def test_utf8_takes_bytes_like_objects():
+    data = "안녕 안녕 안녕 😀 정말정말".encode()
+    for given in [data, bytearray(data), memoryview(data), memoryview(b"xx" + data)[2:]]:
+        got = collapse_repeats_utf8(given)
+        assert type(got) is bytes and got == "안녕 😀 정말".encode()
+    unchanged = "안녕 안녕 abc".encode()
+    assert collapse_repeats_utf8(unchanged) is unchanged
+    assert collapse_repeats_utf8(bytearray(unchanged)) == unchanged
+    assert collapse_repeats_utf8(b"") == b""
+
+
 def test_str_subclass_gives_plain_str():
     class Text(str):
         pass
@@ -155,6 +193,11 @@ class Three:
         (lambda: collapse_repeats("안녕", 2**31), ValueError, "from 1 to 2147483647, not 2147483648"),
         (lambda: collapse_repeats("안녕", -(2**70)), ValueError, f"not {-(2**70)}"),
         (lambda: collapse_repeats(), TypeError, "text"),
+        (lambda: collapse_repeats_utf8("안녕"), TypeError,
+         "collapse_repeats_utf8() argument 'data' must be a bytes-like object, not str"),
+        (lambda: collapse_repeats_utf8([1, 2]), TypeError, "bytes-like object, not list"),
+        (lambda: collapse_repeats_utf8(b"x", 0), ValueError, "'min_repeats' must be from 1"),
+        (lambda: collapse_repeats_utf8(b"x", 1.0), TypeError, "'min_repeats' must be an int"),
         (lambda: collapse_repeats_many(["안녕", "네", 3]), TypeError,
          "collapse_repeats_many() texts[2] must be str, not int"),
         (lambda: collapse_repeats_many(iter([b"x"])), TypeError, "texts[0] must be str, not bytes"),
@@ -205,10 +248,11 @@ def test_batches_on_threads():
 
 
 def test_docstring_examples():
-    globs = {"collapse_repeats": collapse_repeats, "collapse_repeats_many": collapse_repeats_many}
+    globs = {"collapse_repeats": collapse_repeats, "collapse_repeats_many": collapse_repeats_many,
+             "collapse_repeats_utf8": collapse_repeats_utf8}
     failed, tried = doctest.testmod(quintara_text, globs=dict(globs))[:2]
     assert failed == 0 and tried > 0
-    for function in [collapse_repeats, collapse_repeats_many]:
+    for function in [collapse_repeats, collapse_repeats_many, collapse_repeats_utf8]:
         runner = doctest.DocTestRunner()
         for test in doctest.DocTestFinder().find(function, globs=dict(globs)):
             runner.run(test)
@@ -221,13 +265,17 @@ def test_stubs_name_the_real_parameters():
     assert (package / "py.typed").is_file()
     stubs = ast.parse((package / "_core.pyi").read_text())
     functions = {f.name: f for f in stubs.body if isinstance(f, ast.FunctionDef)}
-    assert set(functions) == {"collapse_repeats", "collapse_repeats_many"}
+    calls = {
+        "collapse_repeats": ("안녕 안녕 안녕", "안녕"),
+        "collapse_repeats_many": (["안녕 안녕 안녕"], ["안녕"]),
+        "collapse_repeats_utf8": ("안녕 안녕 안녕".encode(), "안녕".encode()),
+    }
+    assert set(functions) == set(calls) == set(quintara_text.__all__)
     for name, stub in functions.items():
         names = [a.arg for a in stub.args.args]
         defaults = [ast.literal_eval(d) for d in stub.args.defaults]
         # Every parameter by its stub name, the defaults as the stub gives them.
         keywords = dict(zip(names[len(names) - len(defaults):], defaults))
-        first = "안녕 안녕 안녕" if name == "collapse_repeats" else ["안녕 안녕 안녕"]
-        got = getattr(_core, name)(**{names[0]: first}, **keywords)
-        assert got == ("안녕" if name == "collapse_repeats" else ["안녕"])
+        given, expected = calls[name]
+        assert getattr(_core, name)(**{names[0]: given}, **keywords) == expected
         assert f"{name}(" + ", ".join(names[:1]) in getattr(_core, name).__doc__

@@ -120,3 +120,15 @@ def test_refusals(inputs, client, tmp_path):
     with pytest.raises(NotADirectoryError):
         clean_folder(tmp_path / "missing", tmp_path / "out", client)
     assert not (tmp_path / "out").exists()
+
+
+def test_command_line_usage_errors(inputs, tmp_path):
+    # Refused before any cluster is reached or started.
+    root, _ = inputs
+    for args in [[str(root), str(root / "cleaned")], [str(tmp_path / "missing"), str(tmp_path / "out")],
+                 ["--min-repeats", "0", str(root), str(tmp_path / "out")]]:
+        run = subprocess.run([sys.executable, "-m", "quintara_text.dask_clean",
+                              "--scheduler", "tcp://127.0.0.1:1", *args], capture_output=True, text=True)
+        assert run.returncode == 2, run.stderr
+        assert run.stderr.startswith("quintara-dask-clean: "), run.stderr
+    assert not (tmp_path / "out").exists()

@@ -1,4 +1,4 @@
-"""collapse_repeats and collapse_repeats_many let other Python threads run
+"""collapse_repeats, collapse_repeats_many and collapse_repeats_utf8 let other Python threads run
 while they filter. The switch interval is set far above the filter's time,
 so that a thread waiting for the GIL can take it only when the filter hands
 it over: with the GIL held throughout, the other thread cannot have run by
@@ -10,7 +10,7 @@ import threading
 
 import pytest
 
-from quintara_text import collapse_repeats, collapse_repeats_many
+from quintara_text import collapse_repeats, collapse_repeats_many, collapse_repeats_utf8
 
 
 def slow_text(length):
@@ -33,6 +33,7 @@ def long_switch_interval():
     [
         lambda text: collapse_repeats(text),
         lambda text: collapse_repeats_many([text], threads=1),
+        lambda text: collapse_repeats_utf8(text.encode()),
         lambda text: collapse_repeats_many([text[: len(text) // 2], text[len(text) // 2 :]], threads=2),
     ],
 )
@@ -53,3 +54,20 @@ def test_another_thread_runs_while_filtering(long_switch_interval, filter_call):
         if seen:
             return
     pytest.fail("no other thread ran while the filter ran")
+
+
+def test_short_texts_keep_the_gil(long_switch_interval):
+    # Below 2,048 code points handing the GIL over costs more than the
+    # filter, so no other thread gets it during the call.
+    text = slow_text(2047)
+    go = threading.Event()
+    ran = []
+    other = threading.Thread(target=lambda: (go.wait(), ran.append(True)))
+    other.start()
+    go.set()
+    for _ in range(200):
+        collapse_repeats(text)
+        collapse_repeats_many([text[:1000], text[1000:]], threads=2)
+    seen = bool(ran)
+    other.join()
+    assert not seen
