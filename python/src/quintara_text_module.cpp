@@ -22,8 +22,8 @@ namespace quintara::python {
 
 namespace {
 
-// Below this many code points the filter is quicker than handing the GIL
-// over and back.
+// Below this many code points (bytes, for UTF-8; for a batch, in all) the
+// filter is quicker than handing the GIL over and back.
 constexpr Py_ssize_t GIL_RELEASE_LENGTH = 2048;
 constexpr int MAX_THREADS = 1024;
 
@@ -38,8 +38,11 @@ StrView str_argument(const char* function, const std::string& what, PyObject* ob
     if (!PyUnicode_Check(object))
         throw py::type_error(std::string(function) + "() " + what + " must be str, not " +
                              type_name(object));
+#if PY_VERSION_HEX < 0x030C0000
+    // Before 3.12 a str made through the legacy API may not be ready yet.
     if (PyUnicode_READY(object) != 0)
         throw py::error_already_set();
+#endif
     return view_of(object);
 }
 
@@ -140,12 +143,17 @@ py::object collapse_repeats_utf8(const py::object& data, const py::object& min_r
     Utf8Fault fault{};
     bool valid = false;
     std::vector<std::string_view> pieces;
-    {
-        // The buffer cannot be resized or freed while it is held.
-        const py::gil_scoped_release unlocked;
+    const auto filter = [&] {
         valid = check_utf8(bytes, fault);
         if (valid)
             collapse_korean_repeats_utf8(bytes, repeats, pieces);
+    };
+    if (bytes.size() >= static_cast<std::size_t>(GIL_RELEASE_LENGTH)) {
+        // The buffer cannot be resized or freed while it is held.
+        const py::gil_scoped_release unlocked;
+        filter();
+    } else {
+        filter();
     }
     if (!valid) {
         PyObject* error = PyUnicodeDecodeError_Create(

@@ -68,6 +68,7 @@ def test_short_texts_keep_the_gil(long_switch_interval):
     for _ in range(200):
         collapse_repeats(text)
         collapse_repeats_many([text[:1000], text[1000:]], threads=2)
+        collapse_repeats_utf8(text[:682].encode())
     seen = bool(ran)
     other.join()
     assert not seen
