@@ -1,6 +1,13 @@
-// UTF-8 validation by the rules of Python's strict codec (utf8_check.h):
-// eight ASCII bytes at a time, then one sequence at a time.
+// UTF-8 validation by the rules of Python's strict codec (utf8_check.h).
+// Where simdjson is in the build (QUINTARA_PYTHON_SIMDJSON) its vector
+// validator, whose rules are the same, answers first; the scalar scan below,
+// eight ASCII bytes at a time and then one sequence at a time, finds the
+// fault of an invalid text and checks every text where simdjson is absent.
 #include "utf8_check.h"
+
+#if defined(QUINTARA_PYTHON_SIMDJSON)
+#include <simdjson.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -18,6 +25,10 @@ bool continuation(unsigned char c)
 
 bool check_utf8(std::string_view bytes, Utf8Fault& fault)
 {
+#if defined(QUINTARA_PYTHON_SIMDJSON)
+    if (simdjson::validate_utf8(bytes.data(), bytes.size()))
+        return true;
+#endif
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
