@@ -1,5 +1,6 @@
 """The package installed the two ways it is offered, each into a temporary
-folder and imported from there by a fresh interpreter: cmake --install of
+folder and imported from there by a fresh interpreter, which calls each
+function (the UTF-8 check at its edges): cmake --install of
 the build's python component (QUINTARA_BUILD_DIR) under a prefix, and
 pip install --no-build-isolation from a copy of the source tree, with no
 package index, so that only what the system has is used."""
@@ -21,6 +22,20 @@ CHECK = (
     "assert (package / 'py.typed').is_file() and (package / '_core.pyi').is_file()\n"
     "assert collapse_repeats('안녕 안녕 안녕 😀') == '안녕 😀'\n"
     "assert collapse_repeats_many(['네 네 네', '정말정말'], threads=2) == ['네', '정말']\n"
+    # The UTF-8 check at the ends of every sequence length, which a build
+    # without simdjson (pip's) makes with its scalar check alone.
+    "from quintara_text import collapse_repeats_utf8\n"
+    "ends = [0x7f, 0x80, 0x7ff, 0x800, 0xfff, 0x1000, 0xcfff, 0xd000, 0xd7ff, 0xe000, 0xffff,\n"
+    "        0x10000, 0x3ffff, 0x40000, 0xfffff, 0x100000, 0x10ffff]\n"
+    "sample = ''.join(map(chr, ends)) + ' 안녕 안녕 안녕'\n"
+    "assert collapse_repeats_utf8(sample.encode()) == collapse_repeats(sample).encode()\n"
+    "for bad in [b'\\xed\\xa0\\x80', b'\\xf4\\x90\\x80\\x80', b'\\xe0\\x9f\\xbf', b'\\xc1\\xbf', b'\\xe0\\xa0']:\n"
+    "    try:\n"
+    "        collapse_repeats_utf8(b'ok ' + bad)\n"
+    "    except UnicodeDecodeError as e:\n"
+    "        assert e.start == 3, (bad, e)\n"
+    "    else:\n"
+    "        raise AssertionError(bad)\n"
 )
 
 
