@@ -20,6 +20,13 @@ QUINTARA_PACKAGES_tests=(
   xvfb xauth libx11-dev
   util-linux strace groff-base
 )
+# The Python module, for Debian's own interpreter (/usr/bin/python3), with
+# pip for the test that installs it, pytest for its tests and Dask for its
+# example.
+QUINTARA_PACKAGES_python=(
+  python3-dev pybind11-dev python3-pybind11 python3-pip python3-setuptools python3-wheel
+  python3-pytest python3-dask python3-distributed
+)
 # The benchmarks and their peers.
 QUINTARA_PACKAGES_bench=(
   libbenchmark-dev libpcre2-dev

@@ -1,0 +1,134 @@
+"""The Dask example, quintara_text.dask_clean, on a LocalCluster of two
+worker processes over generated files: each output byte for byte what
+quintara-clean (QUINTARA_CLEAN, the built tool) writes for the same file,
+invalid UTF-8 left out and reported with the tool's byte offset, through the
+function and through the command line given the cluster's scheduler
+address."""
+
+import os
+import random
+import re
+import subprocess
+import sys
+
+import pytest
+from distributed import Client, LocalCluster
+
+from quintara_text.dask_clean import clean_folder
+
+TOOL = os.environ["QUINTARA_CLEAN"]
+WORDS = ["안녕", "하세요", "정말", "좋아요", "네", "그리고", "대박", "하", "ok", "😀"]
+SEPARATORS = [" ", " ", " ", "\n", "\r\n", "\u3000", ", ", ". "]
+
+
+def transcript(rng, words):
+    out = []
+    for _ in range(words):
+        word = rng.choice(WORDS)
+        for _ in range(rng.choice([1, 1, 1, 2, 3, 4])):
+            out.append(word + rng.choice(SEPARATORS[:4] if rng.random() < 0.5 else [""]))
+        out.append(rng.choice(SEPARATORS))
+    return "".join(out)
+
+
+@pytest.fixture(scope="module")
+def inputs(tmp_path_factory):
+    root = tmp_path_factory.mktemp("inputs")
+    rng = random.Random(22)
+    files = {
+        "a.txt": transcript(rng, 200).encode(),
+        "sub/b.srt": ("1\r\n00:00:01,000 --> 00:00:02,000\r\n네 네 네 정말정말\r\n\r\n" * 50).encode(),
+        "sub/deeper/c.txt": b"\xef\xbb\xbf" + "하하하하하하하 안녕 안녕 안녕".encode(),
+        "empty.txt": b"",
+        "latin.txt": b"hello hello hello\n",
+        "large.txt": transcript(rng, 150_000).encode(),
+        # Not valid UTF-8: a stray continuation byte, an encoded surrogate
+        # and a file cut inside a code point.
+        "bad/stray.txt": "안녕 안녕 안녕".encode() + b"\x80",
+        "bad/surrogate.txt": b"abc \xed\xa0\x80 " + "네 네 네".encode(),
+        "bad/cut.txt": "정말정말".encode()[:-1],
+    }
+    for name, data in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+    return root, sorted(files)
+
+
+@pytest.fixture(scope="module")
+def client():
+    with LocalCluster(
+        n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+        scheduler_port=0, dashboard_address=None,
+    ) as cluster, Client(cluster) as client:
+        yield client
+
+
+def tool(path, min_repeats):
+    return subprocess.run([TOOL, "--min-repeats", str(min_repeats), str(path)], capture_output=True)
+
+
+def check_against_tool(root, names, out, min_repeats, written, failed):
+    """Each output equals the tool's; each file the tool rejects has no
+    output and is reported with the tool's byte offset."""
+    for name in names:
+        result = tool(root / name, min_repeats)
+        if result.returncode == 0:
+            assert name in written
+            assert (out / name).read_bytes() == result.stdout, name
+        else:
+            assert result.returncode == 1 and not (out / name).exists(), name
+            offset = re.search(rb"invalid UTF-8 at byte offset (\d+)", result.stderr).group(1)
+            assert f"invalid UTF-8 at byte offset {offset.decode()}" in failed[name]
+    made = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
+    assert made == sorted(written)
+
+
+@pytest.mark.parametrize("min_repeats", [2, 1])
+def test_outputs_are_the_tools(inputs, client, tmp_path, min_repeats):
+    root, names = inputs
+    out = tmp_path / "out"
+    report = clean_folder(root, out, client, min_repeats=min_repeats, files_per_task=2)
+    assert sorted(dict(report.failed)) == ["bad/cut.txt", "bad/stray.txt", "bad/surrogate.txt"]
+    check_against_tool(root, names, out, min_repeats, report.written, dict(report.failed))
+
+
+def test_command_line_at_a_scheduler_address(inputs, client, tmp_path):
+    root, names = inputs
+    out = tmp_path / "out"
+    address = client.scheduler.address
+    run = subprocess.run(
+        [sys.executable, "-m", "quintara_text.dask_clean", "--scheduler", address,
+         "--min-repeats", "3", str(root), str(out)],
+        capture_output=True, text=True,
+    )
+    assert run.returncode == 1, run.stderr
+    failed = {}
+    for line in run.stderr.splitlines():
+        path, reason = re.fullmatch(r"quintara-dask-clean: (.*?): (invalid UTF-8 .*)", line).groups()
+        failed[os.path.relpath(path, root)] = reason
+    written = sorted(set(names) - set(failed))
+    check_against_tool(root, names, out, 3, written, failed)
+
+
+def test_refusals(inputs, client, tmp_path):
+    root, _ = inputs
+    with pytest.raises(ValueError, match="lies inside input folder"):
+        clean_folder(root, root / "cleaned", client)
+    with pytest.raises(ValueError, match="min_repeats"):
+        clean_folder(root, tmp_path / "out", client, min_repeats=0)
+    with pytest.raises(NotADirectoryError):
+        clean_folder(tmp_path / "missing", tmp_path / "out", client)
+    assert not (tmp_path / "out").exists()
+
+
+def test_command_line_usage_errors(inputs, tmp_path):
+    # Refused before any cluster is reached or started.
+    root, _ = inputs
+    for args in [[str(root), str(root / "cleaned")], [str(tmp_path / "missing"), str(tmp_path / "out")],
+                 ["--min-repeats", "0", str(root), str(tmp_path / "out")]]:
+        run = subprocess.run([sys.executable, "-m", "quintara_text.dask_clean",
+                              "--scheduler", "tcp://127.0.0.1:1", *args], capture_output=True, text=True)
+        assert run.returncode == 2, run.stderr
+        assert run.stderr.startswith("quintara-dask-clean: "), run.stderr
+    assert not (tmp_path / "out").exists()
