@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -78,6 +80,22 @@ private:
     int fd_;
 };
 
+// Drops what the threads have not begun of the chunks started, and waits for
+// the rest, when it goes out of scope.
+class DiscardOnExit {
+public:
+    explicit DiscardOnExit(ChunkFilter& filter)
+        : filter_(filter)
+    {
+    }
+    ~DiscardOnExit() { filter_.discard(); }
+    DiscardOnExit(const DiscardOnExit&) = delete;
+    DiscardOnExit& operator=(const DiscardOnExit&) = delete;
+
+private:
+    ChunkFilter& filter_;
+};
+
 CleanOptions with_chunk_in_range(CleanOptions options)
 {
     options.chunk_bytes = std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
@@ -96,30 +114,40 @@ InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
 {
 }
 
-InputResult InputCleaner::filter_chunk(std::string_view chunk, int file, long long file_end)
+InputResult InputCleaner::write_started(int file, long long file_end)
 {
-    const std::span<const std::vector<std::string_view>> lists = filter_.filter(chunk);
     // The pieces are spans of the chunk: they are written before the chunk's
     // window is unmapped or its buffer reused. A mapped file cut short
     // reads as zeros past its new end, and a write from a page past it
     // fails: its size is checked before the spans are written and after.
-    if (file >= 0 && became_shorter(file, file_end))
+    // Each part's pieces are written as soon as it is done, while the
+    // threads filter the parts after it.
+    if (file >= 0 && became_shorter(file, file_end)) {
+        filter_.discard();
         return {InputStatus::shrunk, 0, 0};
+    }
     bool written = true;
-    for (const std::vector<std::string_view>& pieces : lists) {
-        for (const std::string_view piece : pieces) {
+    while (const std::vector<std::string_view>* pieces = filter_.next_list()) {
+        for (const std::string_view piece : *pieces) {
             if (!(written = out_.add(piece)))
                 break;
         }
-        if (!written)
+        if (!(written = written && out_.flush()))
             break;
     }
-    written = written && out_.flush();
+    if (!written)
+        filter_.discard();
     if (file >= 0 && became_shorter(file, file_end))
         return {InputStatus::shrunk, 0, 0};
     if (!written)
         return {InputStatus::output_failed, out_.error(), 0};
     return {};
+}
+
+InputResult InputCleaner::filter_chunk(std::string_view chunk, int file, long long file_end)
+{
+    filter_.start(chunk);
+    return write_started(file, file_end);
 }
 
 bool InputCleaner::filter_held_text(std::string_view text)
@@ -206,19 +234,32 @@ InputResult InputCleaner::filter_mapped_file(int fd, long long start, long long 
 {
     // Each window is filtered up to its last cut point, and the next starts
     // there. A window without a cut point is mapped again, twice as long.
+    // A window is started on the threads before the one before it is
+    // written, so that the threads filter while the caller writes: two
+    // windows are mapped at once at most (ChunkFilter::MAX_STARTED).
+    std::deque<std::unique_ptr<MappedWindow>> started;
+    // Declared after the windows, so that it runs first: no thread reads a
+    // window once it is unmapped, whatever way this returns.
+    const DiscardOnExit discard_on_exit{filter_};
     std::size_t window_bytes = options_.chunk_bytes;
     std::size_t searched = 0;
     for (long long position = start; position < end;) {
-        const MappedWindow map(
+        if (started.size() == ChunkFilter::MAX_STARTED) {
+            if (const InputResult result = write_started(fd, end);
+                result.status != InputStatus::written)
+                return result;
+            started.pop_front();
+        }
+        auto map = std::make_unique<MappedWindow>(
             fd, position,
             static_cast<std::size_t>(std::min<long long>(end - position, window_bytes)));
-        if (map.error() != 0)
-            return {InputStatus::unreadable, map.error(), 0};
+        if (map->error() != 0)
+            return {InputStatus::unreadable, map->error(), 0};
         // Checked before the window is touched: a page wholly past a new end
         // would raise SIGBUS.
         if (became_shorter(fd, end))
             return {InputStatus::shrunk, 0, 0};
-        const std::string_view window = map.bytes();
+        const std::string_view window = map->bytes();
         const bool at_end = position + static_cast<long long>(window.size()) == end;
         const std::size_t cut = at_end ? window.size() : last_cut(window, searched);
         if (cut == 0) {
@@ -226,12 +267,16 @@ InputResult InputCleaner::filter_mapped_file(int fd, long long start, long long 
             window_bytes *= 2;
             continue;
         }
-        if (const InputResult result = filter_chunk(window.substr(0, cut), fd, end);
-            result.status != InputStatus::written)
-            return result;
+        filter_.start(window.substr(0, cut));
+        started.push_back(std::move(map));
         position += static_cast<long long>(cut);
         window_bytes = options_.chunk_bytes;
         searched = 0;
+    }
+    for (; !started.empty(); started.pop_front()) {
+        if (const InputResult result = write_started(fd, end);
+            result.status != InputStatus::written)
+            return result;
     }
     return {};
 }

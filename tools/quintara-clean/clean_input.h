@@ -93,6 +93,11 @@ private:
     InputResult spool_stream(int fd, std::size_t filled);
     // Filters valid text that may be longer than a chunk, cutting it.
     bool filter_held_text(std::string_view text);
+    // Writes the result of the oldest chunk started, part by part as the
+    // threads finish them. When the chunk lies in a mapping of `file`, which
+    // must hold `file_end` bytes, a file that became shorter is reported
+    // before the result is written or after.
+    InputResult write_started(int file, long long file_end);
     // Filters one chunk of valid text and writes its result. When the chunk
     // lies in a mapping of `file`, which must hold `file_end` bytes, a file
     // that became shorter is reported before the result is written or after.
