@@ -235,17 +235,6 @@ void ChunkFilter::discard()
     started_ = 0;
 }
 
-std::span<const std::vector<std::string_view>> ChunkFilter::filter(std::string_view chunk)
-{
-    assert(started_ == 0);
-    const std::size_t slot = first_;
-    start(chunk);
-    std::size_t lists = 0;
-    while (next_list() != nullptr)
-        ++lists;
-    return {batches_[slot].results.data(), lists};
-}
-
 std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
 {
     // The check is the first to read a mapping and takes its page faults.

@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -55,10 +54,6 @@ public:
     // Drops the parts not yet begun of every chunk started and waits for the
     // others, so that the chunks may be unmapped.
     void discard();
-
-    // Filters `chunk`, valid UTF-8, with no chunk started: start() and all of
-    // its lists at once; they stay valid until the next call.
-    std::span<const std::vector<std::string_view>> filter(std::string_view chunk);
 
     // Whether `bytes` is valid UTF-8 (clean_utf8_check.h); when it is not,
     // the offset of its first bad sequence. Text that start() would share

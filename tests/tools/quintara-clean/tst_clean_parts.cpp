@@ -280,24 +280,42 @@ void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
     for (const int min_repeats : {1, 2, 3}) {
         const std::string expected = quintara::remove_strong_korean_repeats_utf8(text, min_repeats);
         QVERIFY(expected.size() < text.size() * 9 / 10);
-        for (const unsigned threads : {2u, 5u}) {
+        for (const unsigned threads : {1u, 2u, 5u}) {
             for (const std::size_t part_bytes : {1, 7, 64, 1000, 5000}) {
                 quintara::clean::ChunkFilter filter(min_repeats, part_bytes, threads);
-                // Two chunks, cut at a cut point, through the same pool.
-                const std::size_t half =
-                    quintara::clean::last_cut(std::string_view(text).substr(0, 20000));
+                // Three chunks, cut at cut points, through the same pool,
+                // the next started before the one before is taken back.
+                const std::string_view whole = text;
+                const std::size_t first = quintara::clean::last_cut(whole.substr(0, 9000));
+                const std::size_t second = quintara::clean::last_cut(whole.substr(0, 20000));
+                const std::string_view chunks[] = {whole.substr(0, first),
+                                                   whole.substr(first, second - first),
+                                                   whole.substr(second)};
                 std::string got;
-                for (const std::string_view chunk : {std::string_view(text).substr(0, half),
-                                                     std::string_view(text).substr(half)}) {
-                    for (const std::vector<std::string_view>& pieces : filter.filter(chunk)) {
-                        for (const std::string_view piece : pieces) {
+                const auto take_back = [&](std::string_view chunk) {
+                    while (const std::vector<std::string_view>* pieces = filter.next_list()) {
+                        for (const std::string_view piece : *pieces) {
                             QVERIFY(piece.data() >= chunk.data() &&
                                     piece.data() + piece.size() <= chunk.data() + chunk.size());
                             got += piece;
                         }
                     }
-                }
-                if (got != expected)
+                };
+                filter.start(chunks[0]);
+                filter.start(chunks[1]);
+                take_back(chunks[0]);
+                filter.start(chunks[2]);
+                take_back(chunks[1]);
+                take_back(chunks[2]);
+                // Chunks dropped with parts still in hand leave nothing
+                // behind for the next.
+                filter.start(chunks[0]);
+                filter.start(chunks[1]);
+                QVERIFY(filter.next_list() != nullptr);
+                filter.discard();
+                filter.start(whole);
+                take_back(whole);
+                if (got != expected + expected)
                     QFAIL(qPrintable(QStringLiteral("min_repeats %1, %2 threads, parts of %3 bytes")
                                          .arg(min_repeats)
                                          .arg(threads)
