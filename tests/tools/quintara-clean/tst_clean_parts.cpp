@@ -5,7 +5,8 @@
 // point, chunks filtered and validated in parts on several threads against
 // the filter and the offset finder on the whole text, and the batched writer
 // through a slow non-blocking pipe; the processor count under a CPU mask and
-// a cgroup CPU quota read from files laid out as /sys/fs/cgroup lays them.
+// cgroup v2 and v1 CPU quotas read from files laid out as the kernel lays
+// them out.
 #include "clean_chunk_cut.h"
 #include "clean_chunk_filter.h"
 #include "clean_cpu_count.h"
@@ -99,6 +100,8 @@ private slots:
     void cpu_max_limit();
     void cgroup_cpu_limit_data();
     void cgroup_cpu_limit();
+    void cgroup_v1_cpu_limit_data();
+    void cgroup_v1_cpu_limit();
     void processors_follow_the_cpu_mask();
 };
 
@@ -467,6 +470,91 @@ void TestCleanParts::cgroup_cpu_limit()
     }
     const auto found = quintara::clean::cgroup_cpu_limit(proc_self_cgroup.toStdString(),
                                                          root.path().toStdString());
+    QCOMPARE(found.value_or(0), unsigned(limit));
+}
+
+void TestCleanParts::cgroup_v1_cpu_limit_data()
+{
+    // /proc/self/mountinfo lines with @ for the fixture's root, and
+    // cpu.cfs_quota_us and cpu.cfs_period_us under it: "PATH=QUOTA PERIOD;...".
+    QTest::addColumn<QByteArray>("proc_self_cgroup");
+    QTest::addColumn<QByteArray>("mountinfo");
+    QTest::addColumn<QByteArray>("files");
+    QTest::addColumn<int>("limit"); // 0: none
+    const QByteArray own = "12:cpuset:/\n4:cpu,cpuacct:/user.slice/app.scope\n1:name=systemd:/\n";
+    const QByteArray mounts =
+        "25 30 0:23 / /sys rw,nosuid shared:7 - sysfs sysfs rw\n"
+        "33 26 0:28 / @/cpuset rw,nosuid shared:10 - cgroup cgroup rw,cpuset\n"
+        "34 26 0:29 / @/cpu,cpuacct rw,nosuid shared:11 - cgroup cgroup rw,cpu,cpuacct\n";
+    QTest::newRow("own cgroup") << own << mounts
+                                << QByteArray("cpu,cpuacct/user.slice/app.scope=150000 100000")
+                                << 2;
+    QTest::newRow("a parent's is tighter")
+        << own << mounts
+        << QByteArray("cpu,cpuacct/user.slice/app.scope=-1 100000;"
+                      "cpu,cpuacct/user.slice=300000 100000;cpu,cpuacct=-1 100000")
+        << 3;
+    QTest::newRow("the hierarchy's root")
+        << own << mounts
+        << QByteArray("cpu,cpuacct/user.slice/app.scope=-1 100000;cpu,cpuacct=50000 100000") << 1;
+    QTest::newRow("no limit anywhere")
+        << own << mounts
+        << QByteArray("cpu,cpuacct/user.slice/app.scope=-1 100000;cpu,cpuacct/user.slice=-1 "
+                      "100000")
+        << 0;
+    QTest::newRow("quota without a period")
+        << own << mounts << QByteArray("cpu,cpuacct/user.slice/app.scope=200000 0") << 0;
+    // A container's mount shows its own cgroup as the root.
+    QTest::newRow("mount of the container's own cgroup")
+        << QByteArray("3:cpu,cpuacct:/docker/abc\n")
+        << QByteArray("40 30 0:29 /docker/abc @/cpu rw - cgroup cgroup rw,cpuacct,cpu\n")
+        << QByteArray("cpu=400000 100000") << 4;
+    QTest::newRow("a cgroup below the mount's root")
+        << QByteArray("3:cpu:/docker/abc/inner\n")
+        << QByteArray("40 30 0:29 /docker/abc @/cpu rw - cgroup cgroup rw,cpu\n")
+        << QByteArray("cpu/inner=250000 100000;cpu=400000 100000") << 3;
+    QTest::newRow("a cgroup outside the mount's root")
+        << QByteArray("3:cpu:/other\n")
+        << QByteArray("40 30 0:29 /docker/abc @/cpu rw - cgroup cgroup rw,cpu\n")
+        << QByteArray("cpu=100000 100000") << 0;
+    QTest::newRow("a mount point with a space")
+        << QByteArray("3:cpu:/box\n")
+        << QByteArray("40 30 0:29 / @/cpu\\040here rw - cgroup cgroup rw,cpu\n")
+        << QByteArray("cpu here/box=200000 100000") << 2;
+    QTest::newRow("cpuset is not cpu")
+        << QByteArray("12:cpuset:/box\n")
+        << QByteArray("33 26 0:28 / @/cpuset rw - cgroup cgroup rw,cpuset\n")
+        << QByteArray("cpuset/box=100000 100000") << 0;
+    QTest::newRow("v2 only") << QByteArray("0::/box\n")
+                             << QByteArray("30 1 0:26 / @ rw - cgroup2 cgroup2 rw\n")
+                             << QByteArray("box=100000 100000") << 0;
+}
+
+void TestCleanParts::cgroup_v1_cpu_limit()
+{
+    QFETCH(QByteArray, proc_self_cgroup);
+    QFETCH(QByteArray, mountinfo);
+    QFETCH(QByteArray, files);
+    QFETCH(int, limit);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QByteArray& entry : files.split(';')) {
+        if (entry.isEmpty())
+            continue;
+        const qsizetype equals = entry.indexOf('=');
+        const QString directory = root.filePath(QString::fromUtf8(entry.left(equals)));
+        QVERIFY(QDir().mkpath(directory));
+        const QList<QByteArray> values = entry.mid(equals + 1).split(' ');
+        QFile quota(directory + "/cpu.cfs_quota_us");
+        QVERIFY(quota.open(QIODevice::WriteOnly));
+        quota.write(values[0] + "\n");
+        QFile period(directory + "/cpu.cfs_period_us");
+        QVERIFY(period.open(QIODevice::WriteOnly));
+        period.write(values[1] + "\n");
+    }
+    const QByteArray mounts = QByteArray(mountinfo).replace('@', root.path().toUtf8());
+    const auto found =
+        quintara::clean::cgroup_v1_cpu_limit(proc_self_cgroup.toStdString(), mounts.toStdString());
     QCOMPARE(found.value_or(0), unsigned(limit));
 }
 
