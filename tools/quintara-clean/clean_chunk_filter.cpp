@@ -96,6 +96,10 @@ ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
     assert(started_ < MAX_STARTED);
     Batch& batch = batches_[(first_ + started_) % MAX_STARTED];
     batch.job = job;
+    batch.checks = false;
+    batch.whole = {};
+    batch.checked = 0;
+    batch.invalid = false;
     batch.parts.clear();
     batch.taken = 0;
     batch.finished = 0;
@@ -117,14 +121,14 @@ void ChunkFilter::start_workers()
     }
 }
 
-void ChunkFilter::hand_out(Batch& batch)
+void ChunkFilter::hand_out(Batch& batch, bool shared)
 {
-    // Workers start when a batch first has more than one part. A batch of
-    // one part is left to whichever thread comes for it first: with no
-    // workers that is the caller, when it asks for the list.
-    if (batch.parts.size() > 1)
+    // Workers start when a batch is first shared out. The parts of a batch
+    // that is not are left to whichever thread comes for them first: with
+    // no workers that is the caller, when it asks for the lists.
+    if (shared && batch.parts.size() > 1)
         start_workers();
-    if (batch.job == Job::filter && batch.results.size() < batch.parts.size())
+    if (batch.results.size() < batch.parts.size())
         batch.results.resize(batch.parts.size());
     if (batch.job == Job::validate)
         batch.valid.assign(batch.parts.size(), 0);
@@ -152,10 +156,20 @@ void ChunkFilter::run_part(Batch& batch, std::size_t i, std::unique_lock<std::mu
 {
     ++batch.taken;
     lock.unlock();
+    batch.results[i].clear();
     if (batch.job == Job::validate) {
         batch.valid[i] = is_valid_utf8(batch.parts[i]) ? 1 : 0;
+    } else if (batch.checks) {
+        const bool valid = is_valid_utf8(batch.parts[i]);
+        lock.lock();
+        ++batch.checked;
+        batch.invalid = batch.invalid || !valid;
+        if (batch.checked == batch.to_run || !valid)
+            finished_.notify_one();
+        lock.unlock();
+        if (valid)
+            collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
     } else {
-        batch.results[i].clear();
         collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
     }
     lock.lock();
@@ -176,10 +190,9 @@ void ChunkFilter::work()
     }
 }
 
-void ChunkFilter::start(std::string_view chunk)
+void ChunkFilter::cut_filter_parts(std::string_view chunk, Batch& batch, bool shared) const
 {
-    Batch& batch = begin_batch(Job::filter);
-    if (worth_sharing(chunk)) {
+    if (shared) {
         // Four parts per thread, whatever the chunk's size, taken by the
         // threads as they come free: the processors do not all run a thread
         // as fast, and with one part per thread the slowest part sets the
@@ -187,10 +200,61 @@ void ChunkFilter::start(std::string_view chunk)
         // past its size when no cut point lies in it.
         constexpr std::size_t PARTS_PER_THREAD = 4;
         cut(chunk, threads_ * PARTS_PER_THREAD, chunk_end, batch.parts);
+    } else if (batch.checks) {
+        // Parts of two part sizes (256 KiB for the default windows), which a
+        // processor's second-level cache holds, each filtered right after it
+        // is validated (clean_bench's Latin text shows it).
+        const std::size_t part_bytes = 2 * part_bytes_;
+        cut(chunk, std::max<std::size_t>((chunk.size() + part_bytes - 1) / part_bytes, 1),
+            chunk_end, batch.parts);
     } else {
         batch.parts.push_back(chunk);
     }
-    hand_out(batch);
+}
+
+void ChunkFilter::start(std::string_view chunk)
+{
+    Batch& batch = begin_batch(Job::filter);
+    const bool shared = worth_sharing(chunk);
+    cut_filter_parts(chunk, batch, shared);
+    hand_out(batch, shared);
+}
+
+void ChunkFilter::start_unchecked(std::string_view chunk)
+{
+    Batch& batch = begin_batch(Job::filter);
+    batch.checks = true;
+    batch.whole = chunk;
+    const bool shared = worth_sharing(chunk);
+    cut_filter_parts(chunk, batch, shared);
+    hand_out(batch, shared);
+}
+
+template <typename Ready>
+void ChunkFilter::wait_helping(std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    while (!ready()) {
+        if (Batch* waiting = batch_with_work()) {
+            run_part(*waiting, waiting->taken, lock);
+            continue;
+        }
+        finished_.wait(lock, [&] { return ready() || batch_with_work() != nullptr; });
+    }
+}
+
+std::optional<std::size_t> ChunkFilter::first_invalid_utf8_of_started()
+{
+    assert(started_ > 0 && batches_[first_].checks);
+    Batch& batch = batches_[first_];
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wait_helping(lock, [&] { return batch.invalid || batch.checked == batch.to_run; });
+        if (!batch.invalid)
+            return std::nullopt;
+    }
+    // A cut may fall inside a bad sequence, so the offset is found in the
+    // whole chunk.
+    return first_invalid_utf8_offset(batch.whole).value_or(batch.whole.size());
 }
 
 const std::vector<std::string_view>* ChunkFilter::next_list()
@@ -198,6 +262,7 @@ const std::vector<std::string_view>* ChunkFilter::next_list()
     assert(started_ > 0);
     Batch& batch = batches_[first_];
     std::unique_lock<std::mutex> lock(mutex_);
+    assert(!batch.checks || (batch.checked == batch.to_run && !batch.invalid));
     const std::size_t i = batch.handed_back;
     if (i == batch.to_run) {
         first_ = (first_ + 1) % MAX_STARTED;
@@ -206,13 +271,7 @@ const std::vector<std::string_view>* ChunkFilter::next_list()
     }
     // While part i is not done, the caller filters parts too: part i itself
     // when no thread took it yet, else the oldest part that no thread took.
-    while (!batch.done[i]) {
-        if (Batch* waiting = batch_with_work()) {
-            run_part(*waiting, waiting->taken, lock);
-            continue;
-        }
-        finished_.wait(lock, [&] { return batch.done[i] != 0 || batch_with_work() != nullptr; });
-    }
+    wait_helping(lock, [&] { return batch.done[i] != 0; });
     ++batch.handed_back;
     return &batch.results[i];
 }
@@ -257,18 +316,10 @@ std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view byte
             return end;
         },
         batch.parts);
-    hand_out(batch);
+    hand_out(batch, true);
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (batch.finished < batch.to_run) {
-            if (Batch* waiting = batch_with_work()) {
-                run_part(*waiting, waiting->taken, lock);
-                continue;
-            }
-            finished_.wait(lock, [&] {
-                return batch.finished == batch.to_run || batch_with_work() != nullptr;
-            });
-        }
+        wait_helping(lock, [&] { return batch.finished == batch.to_run; });
         first_ = (first_ + 1) % MAX_STARTED;
         --started_;
     }

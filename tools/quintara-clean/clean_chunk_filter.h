@@ -44,6 +44,21 @@ public:
     // are started and not yet taken back.
     void start(std::string_view chunk);
 
+    // Starts validating and filtering `chunk`, which may not be valid UTF-8,
+    // as start() does: each part is validated and, when it is valid, filtered
+    // by the same thread while its bytes are in that processor's cache, in
+    // place of a pass that validates the whole chunk before anything is
+    // filtered. (On one thread the chunk is cut into parts for that as well.)
+    // The parts are all valid exactly when the whole is, wherever the cuts
+    // fall. first_invalid_utf8_of_started() must be asked before its lists.
+    void start_unchecked(std::string_view chunk);
+
+    // Waits until every part of the oldest chunk, started with
+    // start_unchecked(), is validated (filtering parts meanwhile); when the
+    // chunk is not valid UTF-8, the offset of its first bad sequence, and
+    // then it has no lists: discard() it.
+    std::optional<std::size_t> first_invalid_utf8_of_started();
+
     // The next list of pieces (spans of its chunk) of the oldest chunk
     // started, in order, waiting for it (and filtering parts meanwhile); the
     // chunk's result is the concatenation of its lists. Null once the
@@ -72,6 +87,8 @@ private:
     // One chunk in hand: its parts, what each gave, and how far they got.
     struct Batch {
         Job job = Job::filter;
+        bool checks = false; // each part is validated before it is filtered
+        std::string_view whole;
         std::vector<std::string_view> parts;
         std::vector<std::vector<std::string_view>> results;
         std::vector<char> valid;
@@ -79,6 +96,8 @@ private:
         std::size_t to_run = 0;   // parts that will run; fewer once discarded
         std::size_t taken = 0;    // parts handed to a thread so far
         std::size_t finished = 0; // parts run to the end
+        std::size_t checked = 0;  // parts validated, when the batch checks
+        bool invalid = false;     // whether a part was not valid UTF-8
         std::size_t handed_back = 0;
     };
 
@@ -91,8 +110,12 @@ private:
              std::vector<std::string_view>& parts) const;
     // Takes the next slot for a batch of `job` over `parts`, already cut.
     Batch& begin_batch(Job job);
-    // Hands out the batch's parts, starting the workers if it has several.
-    void hand_out(Batch& batch);
+    // Cuts `chunk` into the parts of a filter batch.
+    void cut_filter_parts(std::string_view chunk, Batch& batch, bool shared) const;
+    // Hands out the batch's parts, starting the workers if `shared`.
+    void hand_out(Batch& batch, bool shared);
+    // Runs parts, oldest first, until `ready()`; called with `lock` held.
+    template <typename Ready> void wait_helping(std::unique_lock<std::mutex>& lock, Ready ready);
     // The batch with a part not yet taken, oldest first; null when none.
     Batch* batch_with_work();
     // Takes part `i` of `batch` and runs it; called with `lock` held,

@@ -144,23 +144,6 @@ InputResult InputCleaner::write_started(int file, long long file_end)
     return {};
 }
 
-InputResult InputCleaner::filter_chunk(std::string_view chunk, int file, long long file_end)
-{
-    filter_.start(chunk);
-    return write_started(file, file_end);
-}
-
-bool InputCleaner::filter_held_text(std::string_view text)
-{
-    while (!text.empty()) {
-        const std::size_t end = chunk_end(text, options_.chunk_bytes);
-        if (filter_chunk(text.substr(0, end)).status != InputStatus::written)
-            return false;
-        text.remove_prefix(end);
-    }
-    return true;
-}
-
 InputResult InputCleaner::clean(int fd)
 {
     struct stat status;
@@ -181,8 +164,10 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         return static_cast<std::size_t>(std::min<long long>(end - position, window));
     };
 
-    // A file that fits in one window is mapped once and gone through twice
-    // in it: every mapping costs its page faults, and unmapping costs more
+    // A file that fits in one window is mapped once and gone through once in
+    // it, each part validated and then filtered: every mapping costs its
+    // page faults, each pass over the window reads it from memory again
+    // (clean_bench's Latin text shows it), and unmapping costs more
     // once the filter's threads have run (each processor that ran one must
     // drop the mapping too). clean_bench with a --window-bytes=N below its
     // files' size shows it on transcript-like Korean.
@@ -192,10 +177,14 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
             return clean_stream(fd);
         if (became_shorter(fd, end))
             return {InputStatus::shrunk, 0, 0};
+        // Validated and filtered at once, part by part; nothing is written
+        // until every part is known to be valid.
         const std::string_view text = map.bytes();
-        if (const auto bad = filter_.first_invalid_utf8(text))
+        const DiscardOnExit discard_on_exit{filter_};
+        filter_.start_unchecked(text);
+        if (const auto bad = filter_.first_invalid_utf8_of_started())
             return {InputStatus::invalid_utf8, 0, *bad};
-        const InputResult result = filter_chunk(text, fd, end);
+        const InputResult result = write_started(fd, end);
         if (result.status == InputStatus::written)
             ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
         return result;
@@ -314,13 +303,14 @@ InputResult InputCleaner::clean_stream(int fd)
         return read;
     if (!at_end)
         return spool_stream(fd, filled);
-    // A stream that fits in the buffer is filtered from there.
+    // A stream that fits in the buffer is validated and filtered from there,
+    // as a file that fits in a window is.
     const std::string_view text(buffer_.get(), filled);
-    if (const auto bad = filter_.first_invalid_utf8(text))
+    const DiscardOnExit discard_on_exit{filter_};
+    filter_.start_unchecked(text);
+    if (const auto bad = filter_.first_invalid_utf8_of_started())
         return {InputStatus::invalid_utf8, 0, *bad};
-    if (!filter_held_text(text))
-        return {InputStatus::output_failed, out_.error(), 0};
-    return {};
+    return write_started(-1, 0);
 }
 
 InputResult InputCleaner::spool_stream(int fd, std::size_t filled)

@@ -337,10 +337,26 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
     for (int i = 0; i < 400; ++i)
         valid += i % 7 == 0 ? "안녕하세요\u3000\U0001F600" : "정말 ";
     const std::vector<std::string> spoilers = {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE0"};
-    for (const unsigned threads : {2u, 5u}) {
+    for (const unsigned threads : {1u, 2u, 5u}) {
         for (const std::size_t part_bytes : {1, 16, 300}) {
             quintara::clean::ChunkFilter filter(2, part_bytes, threads);
             QVERIFY(!filter.first_invalid_utf8(valid).has_value());
+            // Validated and filtered at once, in parts cut at cut points.
+            const auto checked_offset = [&](std::string_view bytes) {
+                filter.start_unchecked(bytes);
+                const std::optional<std::size_t> bad = filter.first_invalid_utf8_of_started();
+                filter.discard();
+                return bad;
+            };
+            QVERIFY(!checked_offset(valid).has_value());
+            filter.start_unchecked(valid);
+            QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
+            std::string got;
+            while (const std::vector<std::string_view>* pieces = filter.next_list()) {
+                for (const std::string_view piece : *pieces)
+                    got += piece;
+            }
+            QVERIFY(got == quintara::remove_strong_korean_repeats_utf8(valid, 2));
             for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
                 const std::string& spoiler = spoilers[at % spoilers.size()];
                 const std::size_t tail = valid.size() - 5;
@@ -349,7 +365,8 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
                 const std::optional<std::size_t> expected =
                     quintara::clean::first_invalid_utf8_offset(bytes);
                 QVERIFY(expected.has_value());
-                if (filter.first_invalid_utf8(bytes) != expected)
+                if (filter.first_invalid_utf8(bytes) != expected ||
+                    checked_offset(bytes) != expected)
                     QFAIL(qPrintable(QStringLiteral("%1 threads, parts of %2 bytes, spoilt at %3")
                                          .arg(threads)
                                          .arg(part_bytes)
