@@ -244,8 +244,25 @@ void ChunkFilter::wait_helping(std::unique_lock<std::mutex>& lock, Ready ready)
 
 std::optional<std::size_t> ChunkFilter::first_invalid_utf8_of_started()
 {
-    assert(started_ > 0 && batches_[first_].checks);
+    assert(started_ > 0);
     Batch& batch = batches_[first_];
+    if (batch.job == Job::validate) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wait_helping(lock, [&] { return batch.finished == batch.to_run; });
+            first_ = (first_ + 1) % MAX_STARTED;
+            --started_;
+        }
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < batch.parts.size(); ++i) {
+            if (!batch.valid[i])
+                return offset +
+                       first_invalid_utf8_offset(batch.parts[i]).value_or(batch.parts[i].size());
+            offset += batch.parts[i].size();
+        }
+        return std::nullopt;
+    }
+    assert(batch.checks);
     {
         std::unique_lock<std::mutex> lock(mutex_);
         wait_helping(lock, [&] { return batch.invalid || batch.checked == batch.to_run; });
@@ -294,43 +311,35 @@ void ChunkFilter::discard()
     started_ = 0;
 }
 
-std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
+void ChunkFilter::start_validation(std::string_view bytes)
 {
     // The check is the first to read a mapping and takes its page faults.
     // Hangul text is checked in parts on the threads, which share the faults
     // as well as the check (clean_bench's transcript-like Korean shows it).
-    if (!worth_sharing(bytes)) {
-        if (is_valid_utf8(bytes))
-            return std::nullopt;
-        return first_invalid_utf8_offset(bytes).value_or(bytes.size());
-    }
-    assert(started_ == 0);
     Batch& batch = begin_batch(Job::validate);
-    // One part per thread, each ending right after an ASCII byte.
-    cut(
-        bytes, threads_,
-        [](std::string_view text, std::size_t part_bytes) {
-            std::size_t end = part_bytes;
-            while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80)
-                ++end;
-            return end;
-        },
-        batch.parts);
-    hand_out(batch, true);
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wait_helping(lock, [&] { return batch.finished == batch.to_run; });
-        first_ = (first_ + 1) % MAX_STARTED;
-        --started_;
+    const bool shared = worth_sharing(bytes);
+    if (shared) {
+        // One part per thread, each ending right after an ASCII byte.
+        cut(
+            bytes, threads_,
+            [](std::string_view text, std::size_t part_bytes) {
+                std::size_t end = part_bytes;
+                while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80)
+                    ++end;
+                return end;
+            },
+            batch.parts);
+    } else {
+        batch.parts.push_back(bytes);
     }
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < batch.parts.size(); ++i) {
-        if (!batch.valid[i])
-            return offset +
-                   first_invalid_utf8_offset(batch.parts[i]).value_or(batch.parts[i].size());
-        offset += batch.parts[i].size();
-    }
-    return std::nullopt;
+    hand_out(batch, shared);
+}
+
+std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
+{
+    assert(started_ == 0);
+    start_validation(bytes);
+    return first_invalid_utf8_of_started();
 }
 
 } // namespace quintara::clean

@@ -53,10 +53,18 @@ public:
     // fall. first_invalid_utf8_of_started() must be asked before its lists.
     void start_unchecked(std::string_view chunk);
 
-    // Waits until every part of the oldest chunk, started with
-    // start_unchecked(), is validated (filtering parts meanwhile); when the
-    // chunk is not valid UTF-8, the offset of its first bad sequence, and
-    // then it has no lists: discard() it.
+    // Starts validating `bytes` as UTF-8, which must stay mapped until the
+    // answer is taken or discard() returns; it counts as a chunk started.
+    // Hangul text is checked in parts on the threads, as
+    // first_invalid_utf8() says.
+    void start_validation(std::string_view bytes);
+
+    // For the oldest chunk, started with start_validation() or
+    // start_unchecked(): waits until all of it is validated (filtering and
+    // validating parts meanwhile); when it is not valid UTF-8, the offset of
+    // its first bad sequence. A chunk of start_validation() is then taken
+    // back; one of start_unchecked() has lists only when it is valid, and is
+    // to be discard()ed when it is not.
     std::optional<std::size_t> first_invalid_utf8_of_started();
 
     // The next list of pieces (spans of its chunk) of the oldest chunk

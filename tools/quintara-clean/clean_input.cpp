@@ -12,6 +12,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -343,6 +344,26 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
     struct stat input;
     if (::fstat(fd, &input) == 0 && S_ISFIFO(input.st_mode))
         ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    // Each window spliced is validated on the threads while the next is
+    // spliced, so that the pipe is drained while the threads check (the
+    // memory benchmark's pipe shows it); two windows are mapped at once at
+    // most.
+    struct Checking {
+        std::unique_ptr<MappedWindow> map;
+        std::size_t offset;
+    };
+    std::deque<Checking> checking;
+    // Declared after the windows, so that it runs first: no thread reads a
+    // window once it is unmapped, whatever way this returns.
+    const DiscardOnExit discard_on_exit{filter_};
+    const auto check_oldest = [&]() -> std::optional<std::size_t> {
+        const std::size_t offset = checking.front().offset;
+        const std::optional<std::size_t> bad = filter_.first_invalid_utf8_of_started();
+        checking.pop_front();
+        if (bad)
+            return offset + *bad;
+        return std::nullopt;
+    };
     bool splicing = true;
     while (splicing && !at_end) {
         std::size_t moved = 0;
@@ -373,14 +394,23 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
         spooled += moved;
         if (spooled == validated)
             continue;
-        const MappedWindow map(spool.get(), static_cast<off_t>(validated), spooled - validated);
-        if (map.error() != 0)
-            return {InputStatus::unreadable, map.error(), 0};
-        const std::string_view window = map.bytes();
+        auto map = std::make_unique<MappedWindow>(spool.get(), static_cast<off_t>(validated),
+                                                  spooled - validated);
+        if (map->error() != 0)
+            return {InputStatus::unreadable, map->error(), 0};
+        const std::string_view window = map->bytes();
         const std::size_t complete = at_end ? window.size() : completable_prefix_length(window);
-        if (const auto bad = filter_.first_invalid_utf8(window.substr(0, complete)))
-            return {InputStatus::invalid_utf8, 0, validated + *bad};
+        filter_.start_validation(window.substr(0, complete));
+        checking.push_back({.map = std::move(map), .offset = validated});
         validated += complete;
+        if (checking.size() == ChunkFilter::MAX_STARTED) {
+            if (const auto bad = check_oldest())
+                return {InputStatus::invalid_utf8, 0, *bad};
+        }
+    }
+    while (!checking.empty()) {
+        if (const auto bad = check_oldest())
+            return {InputStatus::invalid_utf8, 0, *bad};
     }
 #endif
 
