@@ -164,7 +164,7 @@ void ChunkFilter::run_part(Batch& batch, std::size_t i, std::unique_lock<std::mu
         lock.lock();
         ++batch.checked;
         batch.invalid = batch.invalid || !valid;
-        if (batch.checked == batch.to_run || !valid)
+        if (&batch == &batches_[first_] && (batch.checked == batch.to_run || !valid))
             finished_.notify_one();
         lock.unlock();
         if (valid)
@@ -175,7 +175,13 @@ void ChunkFilter::run_part(Batch& batch, std::size_t i, std::unique_lock<std::mu
     lock.lock();
     batch.done[i] = 1;
     ++batch.finished;
-    finished_.notify_one();
+    // The caller waits for the oldest batch only: for its next list, for all
+    // of it, or (in discard()) for every part taken to finish. Waking it for
+    // other parts would cost it a switch for nothing.
+    if ((&batch == &batches_[first_] &&
+         (i == batch.handed_back || batch.finished == batch.to_run)) ||
+        batch.finished == batch.taken)
+        finished_.notify_one();
 }
 
 void ChunkFilter::work()
