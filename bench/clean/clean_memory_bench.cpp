@@ -124,6 +124,13 @@ int measure_one_file(const std::string& quintara_clean, const std::string& path)
         return 1;
     }
     std::printf("%s: %.2f GiB\n", path.c_str(), static_cast<double>(*size) / (1 << 30));
+    // The file was just written: its pages are flushed first, so that the
+    // disk's write-back of them does not fall on whichever run comes first
+    // (the tool's spool in $TMPDIR writes to the same disk).
+    if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     // cat first, so that both read the file from the page cache.
     const Usage cat = measure({"cat", path});
     const Usage clean = measure({quintara_clean, path});
