@@ -5,7 +5,10 @@
 // process, times the two parts of quintara-clean's work that are not reading
 // and writing: simdjson's validation of the whole file and the filter over
 // the file in the tool's chunks, so that the share of the filter shows.
-//   clean_bench QUINTARA_CLEAN PCRE2_PEER INPUT_DIR [ROUNDS]
+// --also=PATH runs another build of quintara-clean (say, of the commit before
+// a change) in the same rounds, and prints it against this one afterwards.
+//   clean_bench [--window-bytes=N] [--threads=N] [--also=PATH] QUINTARA_CLEAN PCRE2_PEER
+//       INPUT_DIR [ROUNDS]
 #include "clean_chunk_cut.h"
 #include "clean_input.h"
 #include "clean_utf8_check.h"
@@ -115,6 +118,7 @@ int main(int argc, char** argv)
     // --threads=N its thread count, so that the worth of each is a run with
     // and one without it.
     std::vector<std::string> tool_options;
+    std::string also_path;
     while (argc > 1 && std::string_view(argv[1]).starts_with("--")) {
         const std::string_view option = argv[1];
         if (option.starts_with("--window-bytes=")) {
@@ -126,6 +130,9 @@ int main(int argc, char** argv)
             }
             ::setenv("QUINTARA_CLEAN_CHUNK_BYTES", value, 1);
             std::printf("window and chunk size: %s bytes\n", value);
+        } else if (option.starts_with("--also=")) {
+            also_path = std::string(option.substr(std::strlen("--also=")));
+            std::printf("other build: %s\n", also_path.c_str());
         } else if (option.starts_with("--threads=")) {
             tool_options = {"--threads", std::string(option.substr(std::strlen("--threads=")))};
             std::printf("quintara-clean threads: %s\n", tool_options[1].c_str());
@@ -138,8 +145,8 @@ int main(int argc, char** argv)
     if (argc < 4 || argc > 5) {
         std::fprintf(
             stderr,
-            "usage: %s [--window-bytes=N] [--threads=N] QUINTARA_CLEAN PCRE2_PEER INPUT_DIR "
-            "[ROUNDS]\n",
+            "usage: %s [--window-bytes=N] [--threads=N] [--also=PATH] QUINTARA_CLEAN PCRE2_PEER "
+            "INPUT_DIR [ROUNDS]\n",
             argv[0]);
         return 2;
     }
@@ -164,6 +171,14 @@ int main(int argc, char** argv)
                 "|\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     bool all_equal = true;
+    // For --also: each input's label, this build's and the other's medians.
+    struct AlsoRow {
+        std::string label;
+        double cat_ms;
+        double clean_ms;
+        double also_ms;
+    };
+    std::vector<AlsoRow> also_rows;
     for (const Input& input : inputs) {
         const std::string path = dir + "/" + input.file;
         const std::string text = contents(path);
@@ -190,8 +205,19 @@ int main(int argc, char** argv)
             continue;
         }
 
-        const std::vector<Program> programs = {
+        std::vector<Program> programs = {
             {"cat", {"cat", path}}, {"quintara-clean", clean_command}, {"peer", {peer_path, path}}};
+        if (!also_path.empty()) {
+            std::vector<std::string> also_command = clean_command;
+            also_command[0] = also_path;
+            if (run(also_command, scratch) < 0 || contents(scratch) != ours) {
+                std::fprintf(stderr, "%s: the other build failed or differs\n",
+                             input.label.c_str());
+                all_equal = false;
+            }
+            std::remove(scratch.c_str());
+            programs.push_back({"other build", also_command});
+        }
         std::vector<std::vector<double>> times(programs.size());
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t k = 0; k < programs.size(); ++k) {
@@ -207,6 +233,8 @@ int main(int argc, char** argv)
         const double cat_ms = median(times[0]);
         const double clean_ms = median(times[1]);
         const double peer_ms = median(times[2]);
+        if (!also_path.empty())
+            also_rows.push_back({input.label, cat_ms, clean_ms, median(times[3])});
 
         std::vector<std::string_view> pieces;
         std::size_t kept = 0;
@@ -223,6 +251,14 @@ int main(int argc, char** argv)
                     input.label.c_str(), static_cast<double>(text.size()) / 1e6, cat_ms, clean_ms,
                     peer_ms, clean_ms / cat_ms, peer_ms / clean_ms, validate_ms, filter_ms,
                     filter_ms / validate_ms);
+    }
+    if (!also_path.empty()) {
+        std::printf("\n| input | this build / cat | other build / cat | this / other |\n");
+        std::printf("|---|---|---|---|\n");
+        for (const AlsoRow& row : also_rows)
+            std::printf("| %s | %.2fx | %.2fx | %.3f |\n", row.label.c_str(),
+                        row.clean_ms / row.cat_ms, row.also_ms / row.cat_ms,
+                        row.clean_ms / row.also_ms);
     }
     std::printf("\nThe peer's output equals quintara-clean's: %s\n", all_equal ? "yes" : "NO");
     return all_equal ? 0 : 1;

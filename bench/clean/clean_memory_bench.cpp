@@ -7,7 +7,8 @@
 //
 // With a PATH, the file is also piped through each (`cat PATH | cat`,
 // `cat PATH | quintara-clean`, which spools the pipe to $TMPDIR): the
-// pipe's peak memory and its time against the cat | cat floor.
+// pipe's peak memory and its time against the cat | cat floor. The four
+// runs go in ROUNDS rounds (5), in turn.
 //
 // With a PATH, that one file (written beforehand by make_clean_inputs
 // --large), removed at the end. With --stretches, files that are one stretch
@@ -25,15 +26,17 @@
 // measured would take most of the machine's memory. A run that passes
 // --time-limit is killed; its peak so far is shown as such. Fails when a file cannot be
 // written or a run fails.
-//   clean_memory_bench QUINTARA_CLEAN PATH
+//   clean_memory_bench QUINTARA_CLEAN PATH [ROUNDS]
 //   clean_memory_bench --stretches QUINTARA_CLEAN MAKE_CLEAN_INPUTS DIRECTORY
 //       [--bytes N] [--shape NAME] [--worst-at BYTES] [--time-limit SECONDS]
 //       [--min-repeats N]
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -116,7 +119,7 @@ std::optional<long long> file_size(const std::string& path)
     return static_cast<long long>(status.st_size);
 }
 
-int measure_one_file(const std::string& quintara_clean, const std::string& path)
+int measure_one_file(const std::string& quintara_clean, const std::string& path, int rounds)
 {
     const std::optional<long long> size = file_size(path);
     if (!size) {
@@ -124,22 +127,56 @@ int measure_one_file(const std::string& quintara_clean, const std::string& path)
         return 1;
     }
     std::printf("%s: %.2f GiB\n", path.c_str(), static_cast<double>(*size) / (1 << 30));
-    // cat first, so that both read the file from the page cache.
-    const Usage cat = measure({"cat", path});
-    const Usage clean = measure({quintara_clean, path});
+    // The file was just written: its pages are flushed first, so that the
+    // disk's write-back of them does not fall on whichever run comes first
+    // (the tool's spool in $TMPDIR writes to the same disk).
+    if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     // The same through a pipe, which the tool spools to $TMPDIR: the shell's
     // figure is the peak of the shell and of both programs, the largest of
     // which is the second's.
     const auto piped = [&](const std::string& program) {
         return measure({"sh", "-c", "cat \"$0\" | exec \"$1\"", path, program});
     };
-    const Usage cat_pipe = piped("cat");
-    const Usage clean_pipe = piped(quintara_clean);
+    // Rounds of the four runs in turn, cat first in each, so that both read
+    // the file from the page cache; the median time and the largest peak of
+    // each.
+    const std::vector<std::function<Usage()>> runs = {[&] {
+                                                          return measure({"cat", path});
+                                                      },
+                                                      [&] {
+                                                          return measure({quintara_clean, path});
+                                                      },
+                                                      [&] { return piped("cat"); },
+                                                      [&] { return piped(quintara_clean); }};
+    std::vector<std::vector<double>> seconds(runs.size());
+    std::vector<Usage> usage(runs.size());
+    bool all_ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const Usage run = runs[k]();
+            all_ok = all_ok && run.ok;
+            seconds[k].push_back(run.seconds);
+            usage[k].peak_mib = std::max(usage[k].peak_mib, run.peak_mib);
+        }
+    }
     std::remove(path.c_str());
-    if (!cat.ok || !clean.ok || !cat_pipe.ok || !clean_pipe.ok) {
+    if (!all_ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        std::sort(seconds[k].begin(), seconds[k].end());
+        usage[k].seconds = seconds[k][seconds[k].size() / 2];
+    }
+    const Usage& cat = usage[0];
+    const Usage& clean = usage[1];
+    const Usage& cat_pipe = usage[2];
+    const Usage& clean_pipe = usage[3];
+    if (rounds > 1)
+        std::printf("%d rounds; median times, largest peaks\n", rounds);
     std::printf("\n| program | wall time | peak resident memory |\n|---|---|---|\n");
     std::printf("| cat FILE | %.2f s | %.1f MiB |\n", cat.seconds, cat.peak_mib);
     std::printf("| quintara-clean FILE | %.2f s | %.1f MiB |\n", clean.seconds, clean.peak_mib);
@@ -288,7 +325,7 @@ int measure_stretches(const StretchOptions& options)
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s QUINTARA_CLEAN PATH\n"
+                 "usage: %s QUINTARA_CLEAN PATH [ROUNDS]\n"
                  "       %s --stretches QUINTARA_CLEAN MAKE_CLEAN_INPUTS DIRECTORY [--bytes N] "
                  "[--shape NAME] [--worst-at BYTES] [--time-limit SECONDS] [--min-repeats N]\n",
                  program, program);
@@ -299,8 +336,8 @@ int usage(const char* program)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) != "--stretches")
-        return measure_one_file(argv[1], argv[2]);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) != "--stretches")
+        return measure_one_file(argv[1], argv[2], argc == 4 ? std::max(std::atoi(argv[3]), 1) : 5);
     if (argc < 5 || std::string(argv[1]) != "--stretches")
         return usage(argv[0]);
     StretchOptions options;

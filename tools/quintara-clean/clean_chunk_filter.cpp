@@ -1,5 +1,5 @@
-// A chunk cut into parts and filtered on a pool of threads; see
-// clean_chunk_filter.h.
+// Chunks cut into parts and filtered on a pool of threads, handed back part
+// by part in order; see clean_chunk_filter.h.
 #include "clean_chunk_filter.h"
 
 #include "clean_chunk_cut.h"
@@ -7,6 +7,7 @@
 #include "clean_utf8_check.h"
 
 #include <algorithm>
+#include <cassert>
 #include <quintara/hangul_repeat_filter.h>
 #include <system_error>
 
@@ -50,6 +51,7 @@ ChunkFilter::ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threa
 
 ChunkFilter::~ChunkFilter()
 {
+    discard();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -65,69 +67,18 @@ unsigned ChunkFilter::default_threads()
 }
 
 template <typename PartEnd>
-void ChunkFilter::cut(std::string_view text, std::size_t most_parts, PartEnd part_end)
+void ChunkFilter::cut(std::string_view text, std::size_t most_parts, PartEnd part_end,
+                      std::vector<std::string_view>& parts) const
 {
-    parts_.clear();
+    parts.clear();
     const std::size_t part_bytes = std::max(part_bytes_, text.size() / most_parts);
-    while (text.size() > part_bytes && parts_.size() + 1 < most_parts) {
+    while (text.size() > part_bytes && parts.size() + 1 < most_parts) {
         const std::size_t end = part_end(text, part_bytes);
-        parts_.push_back(text.substr(0, end));
+        parts.push_back(text.substr(0, end));
         text.remove_prefix(end);
     }
     if (!text.empty())
-        parts_.push_back(text);
-}
-
-void ChunkFilter::cut_parts(std::string_view chunk)
-{
-    // Four parts per thread, whatever the chunk's size, taken by the threads
-    // as they come free: the processors do not all run a thread as fast, and
-    // with one part per thread the slowest part sets the time (clean_bench's
-    // transcript-like Korean shows it). A part grows past its size when no
-    // cut point lies in it.
-    constexpr std::size_t PARTS_PER_THREAD = 4;
-    cut(chunk, threads_ * PARTS_PER_THREAD, chunk_end);
-}
-
-void ChunkFilter::cut_validation_parts(std::string_view bytes)
-{
-    // One part per thread, each ending right after an ASCII byte.
-    cut(bytes, threads_, [](std::string_view text, std::size_t part_bytes) {
-        std::size_t end = part_bytes;
-        while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80)
-            ++end;
-        return end;
-    });
-}
-
-void ChunkFilter::take_parts(std::unique_lock<std::mutex>& lock)
-{
-    while (next_part_ < batch_parts_) {
-        const std::size_t i = next_part_++;
-        lock.unlock();
-        if (job_ == Job::validate) {
-            valid_[i] = is_valid_utf8(parts_[i]) ? 1 : 0;
-        } else {
-            results_[i].clear();
-            collapse_korean_repeats_utf8(parts_[i], min_repeats_, results_[i]);
-        }
-        lock.lock();
-        if (--parts_left_ == 0)
-            finished_.notify_one();
-    }
-}
-
-void ChunkFilter::work()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    std::size_t seen = 0;
-    for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-        if (stopping_)
-            return;
-        seen = batch_;
-        take_parts(lock);
-    }
+        parts.push_back(text);
 }
 
 bool ChunkFilter::worth_sharing(std::string_view chunk) const
@@ -140,11 +91,27 @@ bool ChunkFilter::worth_sharing(std::string_view chunk) const
            estimated_syllable_leads(chunk) >= part_bytes_ / 3;
 }
 
-void ChunkFilter::run_batch(Job job)
+ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
 {
-    // Workers start when a batch first has more than one part. Where the
-    // system has no thread to give, the threads there are (the caller's at
-    // least) take all the parts.
+    assert(started_ < MAX_STARTED);
+    Batch& batch = batches_[(first_ + started_) % MAX_STARTED];
+    batch.job = job;
+    batch.checks = false;
+    batch.whole = {};
+    batch.checked = 0;
+    batch.invalid = false;
+    batch.parts.clear();
+    batch.taken = 0;
+    batch.finished = 0;
+    batch.handed_back = 0;
+    batch.to_run = 0;
+    return batch;
+}
+
+void ChunkFilter::start_workers()
+{
+    // Where the system has no thread to give, the threads there are (the
+    // caller's at least) take all the parts.
     while (workers_.size() + 1 < threads_) {
         try {
             workers_.emplace_back([this] { work(); });
@@ -152,58 +119,233 @@ void ChunkFilter::run_batch(Job job)
             threads_ = static_cast<unsigned>(workers_.size()) + 1;
         }
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_ = job;
-    next_part_ = 0;
-    batch_parts_ = parts_.size();
-    parts_left_ = parts_.size();
-    ++batch_;
-    wake_.notify_all();
-    take_parts(lock);
-    finished_.wait(lock, [&] { return parts_left_ == 0; });
-    batch_parts_ = 0;
 }
 
-std::span<const std::vector<std::string_view>> ChunkFilter::filter(std::string_view chunk)
+void ChunkFilter::hand_out(Batch& batch, bool shared)
 {
-    parts_.clear();
-    if (worth_sharing(chunk))
-        cut_parts(chunk);
-    // One list for a chunk filtered whole, one per part otherwise.
-    const std::size_t lists = std::max<std::size_t>(parts_.size(), 1);
-    if (results_.size() < lists)
-        results_.resize(lists);
-    if (lists == 1) {
-        results_[0].clear();
-        collapse_korean_repeats_utf8(chunk, min_repeats_, results_[0]);
-        return {results_.data(), 1};
+    // Workers start when a batch is first shared out. The parts of a batch
+    // that is not are left to whichever thread comes for them first: with
+    // no workers that is the caller, when it asks for the lists.
+    if (shared && batch.parts.size() > 1)
+        start_workers();
+    if (batch.results.size() < batch.parts.size())
+        batch.results.resize(batch.parts.size());
+    if (batch.job == Job::validate)
+        batch.valid.assign(batch.parts.size(), 0);
+    batch.done.assign(batch.parts.size(), 0);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        batch.to_run = batch.parts.size();
+        ++started_;
     }
-    run_batch(Job::filter);
-    return {results_.data(), lists};
+    if (!workers_.empty())
+        wake_.notify_all();
 }
 
-std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
+ChunkFilter::Batch* ChunkFilter::batch_with_work()
+{
+    for (std::size_t k = 0; k < started_; ++k) {
+        Batch& batch = batches_[(first_ + k) % MAX_STARTED];
+        if (batch.taken < batch.to_run)
+            return &batch;
+    }
+    return nullptr;
+}
+
+void ChunkFilter::run_part(Batch& batch, std::size_t i, std::unique_lock<std::mutex>& lock)
+{
+    ++batch.taken;
+    lock.unlock();
+    batch.results[i].clear();
+    if (batch.job == Job::validate) {
+        batch.valid[i] = is_valid_utf8(batch.parts[i]) ? 1 : 0;
+    } else if (batch.checks) {
+        const bool valid = is_valid_utf8(batch.parts[i]);
+        lock.lock();
+        ++batch.checked;
+        batch.invalid = batch.invalid || !valid;
+        if (&batch == &batches_[first_] && (batch.checked == batch.to_run || !valid))
+            finished_.notify_one();
+        lock.unlock();
+        if (valid)
+            collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
+    } else {
+        collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
+    }
+    lock.lock();
+    batch.done[i] = 1;
+    ++batch.finished;
+    // The caller waits for the oldest batch only: for its next list, for all
+    // of it, or (in discard()) for every part taken to finish. Waking it for
+    // other parts would cost it a switch for nothing.
+    if ((&batch == &batches_[first_] &&
+         (i == batch.handed_back || batch.finished == batch.to_run)) ||
+        batch.finished == batch.taken)
+        finished_.notify_one();
+}
+
+void ChunkFilter::work()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        Batch* batch = nullptr;
+        wake_.wait(lock, [&] { return stopping_ || (batch = batch_with_work()) != nullptr; });
+        if (stopping_)
+            return;
+        run_part(*batch, batch->taken, lock);
+    }
+}
+
+void ChunkFilter::cut_filter_parts(std::string_view chunk, Batch& batch, bool shared) const
+{
+    if (shared) {
+        // Four parts per thread, whatever the chunk's size, taken by the
+        // threads as they come free: the processors do not all run a thread
+        // as fast, and with one part per thread the slowest part sets the
+        // time (clean_bench's transcript-like Korean shows it). A part grows
+        // past its size when no cut point lies in it.
+        constexpr std::size_t PARTS_PER_THREAD = 4;
+        cut(chunk, threads_ * PARTS_PER_THREAD, chunk_end, batch.parts);
+    } else if (batch.checks) {
+        // Parts of two part sizes (256 KiB for the default windows), which a
+        // processor's second-level cache holds, each filtered right after it
+        // is validated (clean_bench's Latin text shows it).
+        const std::size_t part_bytes = 2 * part_bytes_;
+        cut(chunk, std::max<std::size_t>((chunk.size() + part_bytes - 1) / part_bytes, 1),
+            chunk_end, batch.parts);
+    } else {
+        batch.parts.push_back(chunk);
+    }
+}
+
+void ChunkFilter::start(std::string_view chunk)
+{
+    Batch& batch = begin_batch(Job::filter);
+    const bool shared = worth_sharing(chunk);
+    cut_filter_parts(chunk, batch, shared);
+    hand_out(batch, shared);
+}
+
+void ChunkFilter::start_unchecked(std::string_view chunk)
+{
+    Batch& batch = begin_batch(Job::filter);
+    batch.checks = true;
+    batch.whole = chunk;
+    const bool shared = worth_sharing(chunk);
+    cut_filter_parts(chunk, batch, shared);
+    hand_out(batch, shared);
+}
+
+template <typename Ready>
+void ChunkFilter::wait_helping(std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    while (!ready()) {
+        if (Batch* waiting = batch_with_work()) {
+            run_part(*waiting, waiting->taken, lock);
+            continue;
+        }
+        finished_.wait(lock, [&] { return ready() || batch_with_work() != nullptr; });
+    }
+}
+
+std::optional<std::size_t> ChunkFilter::first_invalid_utf8_of_started()
+{
+    assert(started_ > 0);
+    Batch& batch = batches_[first_];
+    if (batch.job == Job::validate) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wait_helping(lock, [&] { return batch.finished == batch.to_run; });
+            first_ = (first_ + 1) % MAX_STARTED;
+            --started_;
+        }
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < batch.parts.size(); ++i) {
+            if (!batch.valid[i])
+                return offset +
+                       first_invalid_utf8_offset(batch.parts[i]).value_or(batch.parts[i].size());
+            offset += batch.parts[i].size();
+        }
+        return std::nullopt;
+    }
+    assert(batch.checks);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wait_helping(lock, [&] { return batch.invalid || batch.checked == batch.to_run; });
+        if (!batch.invalid)
+            return std::nullopt;
+    }
+    // A cut may fall inside a bad sequence, so the offset is found in the
+    // whole chunk.
+    return first_invalid_utf8_offset(batch.whole).value_or(batch.whole.size());
+}
+
+const std::vector<std::string_view>* ChunkFilter::next_list()
+{
+    assert(started_ > 0);
+    Batch& batch = batches_[first_];
+    std::unique_lock<std::mutex> lock(mutex_);
+    assert(!batch.checks || (batch.checked == batch.to_run && !batch.invalid));
+    const std::size_t i = batch.handed_back;
+    if (i == batch.to_run) {
+        first_ = (first_ + 1) % MAX_STARTED;
+        --started_;
+        return nullptr;
+    }
+    // While part i is not done, the caller filters parts too: part i itself
+    // when no thread took it yet, else the oldest part that no thread took.
+    wait_helping(lock, [&] { return batch.done[i] != 0; });
+    ++batch.handed_back;
+    return &batch.results[i];
+}
+
+void ChunkFilter::discard()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (std::size_t k = 0; k < started_; ++k) {
+        Batch& batch = batches_[(first_ + k) % MAX_STARTED];
+        batch.to_run = batch.taken;
+    }
+    finished_.wait(lock, [&] {
+        for (std::size_t k = 0; k < started_; ++k) {
+            const Batch& batch = batches_[(first_ + k) % MAX_STARTED];
+            if (batch.finished != batch.taken)
+                return false;
+        }
+        return true;
+    });
+    started_ = 0;
+}
+
+void ChunkFilter::start_validation(std::string_view bytes)
 {
     // The check is the first to read a mapping and takes its page faults.
     // Hangul text is checked in parts on the threads, which share the faults
     // as well as the check (clean_bench's transcript-like Korean shows it).
-    parts_.clear();
-    if (worth_sharing(bytes))
-        cut_validation_parts(bytes);
-    if (parts_.size() <= 1) {
-        if (is_valid_utf8(bytes))
-            return std::nullopt;
-        return first_invalid_utf8_offset(bytes).value_or(bytes.size());
+    Batch& batch = begin_batch(Job::validate);
+    const bool shared = worth_sharing(bytes);
+    if (shared) {
+        // One part per thread, each ending right after an ASCII byte.
+        cut(
+            bytes, threads_,
+            [](std::string_view text, std::size_t part_bytes) {
+                std::size_t end = part_bytes;
+                while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80)
+                    ++end;
+                return end;
+            },
+            batch.parts);
+    } else {
+        batch.parts.push_back(bytes);
     }
-    valid_.assign(parts_.size(), 0);
-    run_batch(Job::validate);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < parts_.size(); ++i) {
-        if (!valid_[i])
-            return offset + first_invalid_utf8_offset(parts_[i]).value_or(parts_[i].size());
-        offset += parts_[i].size();
-    }
-    return std::nullopt;
+    hand_out(batch, shared);
+}
+
+std::optional<std::size_t> ChunkFilter::first_invalid_utf8(std::string_view bytes)
+{
+    assert(started_ == 0);
+    start_validation(bytes);
+    return first_invalid_utf8_of_started();
 }
 
 } // namespace quintara::clean

@@ -1,21 +1,23 @@
-// quintara-clean's filtering of one chunk on several threads. The chunk is cut
+// quintara-clean's filtering of chunks on several threads. A chunk is cut
 // into parts right after cut points (clean_chunk_cut.h), which filter one by
-// one to the same bytes as the whole chunk; the parts are filtered at once,
-// by the calling thread and a small pool of workers, and their pieces are
-// handed back in order. The same pool validates the input as UTF-8 before
-// anything is filtered.
+// one to the same bytes as the whole chunk; the parts are filtered by a small
+// pool of workers and by the calling thread, and their pieces are handed back
+// in order, part by part, as they are done. Up to two chunks are in hand at
+// once, so that the parts of the next chunk are filtered while the caller
+// writes the pieces of the one before. The same pool validates the input as
+// UTF-8 before anything is filtered.
 //
 // The filter takes most of the tool's time on Hangul text, which is why it
 // is shared out (clean_bench shows the filter's share on transcript-like
 // Korean). The filter keeps no state, so the parts need no coordination;
-// each worker has its own pieces.
+// each part has its own list of pieces.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -24,28 +26,63 @@ namespace quintara::clean {
 
 class ChunkFilter {
 public:
-    // A chunk is cut into one part per thread, parts of at least
-    // `part_bytes` (at least 1), on at most `threads` threads (at least 1)
-    // counting the caller's. With one thread there is no pool: everything
-    // runs on the caller's.
+    // The most chunks started and not yet taken back whole.
+    static constexpr std::size_t MAX_STARTED = 2;
+
+    // A chunk is cut into parts of at least `part_bytes` (at least 1), on at
+    // most `threads` threads (at least 1) counting the caller's. With one
+    // thread there is no pool: everything runs on the caller's, when the
+    // caller asks for the pieces.
     ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads);
+    // Waits for the parts being filtered; see discard().
     ~ChunkFilter();
     ChunkFilter(const ChunkFilter&) = delete;
     ChunkFilter& operator=(const ChunkFilter&) = delete;
 
-    // Filters `chunk`, valid UTF-8. Its result is the concatenation of the
-    // pieces (spans of `chunk`) of each part's list in turn; the lists stay
-    // valid until the next call. They are handed back as the parts left
-    // them: gathering the tens of thousands of pieces of 10 MB of a
-    // transcript into one list would cost the growing list's page faults and
-    // copies (clean_bench's transcript-like Korean shows it).
-    std::span<const std::vector<std::string_view>> filter(std::string_view chunk);
+    // Starts filtering `chunk`, valid UTF-8, which must stay mapped until its
+    // last list is taken or discard() returns. At most MAX_STARTED chunks
+    // are started and not yet taken back.
+    void start(std::string_view chunk);
+
+    // Starts validating and filtering `chunk`, which may not be valid UTF-8,
+    // as start() does: each part is validated and, when it is valid, filtered
+    // by the same thread while its bytes are in that processor's cache, in
+    // place of a pass that validates the whole chunk before anything is
+    // filtered. (On one thread the chunk is cut into parts for that as well.)
+    // The parts are all valid exactly when the whole is, wherever the cuts
+    // fall. first_invalid_utf8_of_started() must be asked before its lists.
+    void start_unchecked(std::string_view chunk);
+
+    // Starts validating `bytes` as UTF-8, which must stay mapped until the
+    // answer is taken or discard() returns; it counts as a chunk started.
+    // Hangul text is checked in parts on the threads, as
+    // first_invalid_utf8() says.
+    void start_validation(std::string_view bytes);
+
+    // For the oldest chunk, started with start_validation() or
+    // start_unchecked(): waits until all of it is validated (filtering and
+    // validating parts meanwhile); when it is not valid UTF-8, the offset of
+    // its first bad sequence. A chunk of start_validation() is then taken
+    // back; one of start_unchecked() has lists only when it is valid, and is
+    // to be discard()ed when it is not.
+    std::optional<std::size_t> first_invalid_utf8_of_started();
+
+    // The next list of pieces (spans of its chunk) of the oldest chunk
+    // started, in order, waiting for it (and filtering parts meanwhile); the
+    // chunk's result is the concatenation of its lists. Null once the
+    // chunk's lists are all taken, which ends that chunk. A list stays valid
+    // until the next call.
+    const std::vector<std::string_view>* next_list();
+
+    // Drops the parts not yet begun of every chunk started and waits for the
+    // others, so that the chunks may be unmapped.
+    void discard();
 
     // Whether `bytes` is valid UTF-8 (clean_utf8_check.h); when it is not,
-    // the offset of its first bad sequence. Text that filter() would share
+    // the offset of its first bad sequence. Text that start() would share
     // out is checked in parts on the threads as well, cut right after ASCII
     // bytes, which no sequence holds: the parts are all valid exactly when
-    // the whole is.
+    // the whole is. Needs no chunk started.
     std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
 
     // The threads to use: the processors this process may use (its affinity
@@ -55,42 +92,63 @@ public:
 private:
     enum class Job { filter, validate };
 
+    // One chunk in hand: its parts, what each gave, and how far they got.
+    struct Batch {
+        Job job = Job::filter;
+        bool checks = false; // each part is validated before it is filtered
+        std::string_view whole;
+        std::vector<std::string_view> parts;
+        std::vector<std::vector<std::string_view>> results;
+        std::vector<char> valid;
+        std::vector<char> done;
+        std::size_t to_run = 0;   // parts that will run; fewer once discarded
+        std::size_t taken = 0;    // parts handed to a thread so far
+        std::size_t finished = 0; // parts run to the end
+        std::size_t checked = 0;  // parts validated, when the batch checks
+        bool invalid = false;     // whether a part was not valid UTF-8
+        std::size_t handed_back = 0;
+    };
+
     // Whether `chunk` holds enough Hangul to be shared out.
     bool worth_sharing(std::string_view chunk) const;
     // Cuts `text` into at most `most_parts` parts of about the same size,
     // each ending where part_end(rest, part_bytes) says.
     template <typename PartEnd>
-    void cut(std::string_view text, std::size_t most_parts, PartEnd part_end);
-    void cut_parts(std::string_view chunk);
-    void cut_validation_parts(std::string_view bytes);
-    // Runs `job` on the parts on the threads and waits for all of them.
-    void run_batch(Job job);
-    // Takes parts until none is left, and validates or filters each as the
-    // batch's job says; called with `lock` held.
-    void take_parts(std::unique_lock<std::mutex>& lock);
+    void cut(std::string_view text, std::size_t most_parts, PartEnd part_end,
+             std::vector<std::string_view>& parts) const;
+    // Takes the next slot for a batch of `job` over `parts`, already cut.
+    Batch& begin_batch(Job job);
+    // Cuts `chunk` into the parts of a filter batch.
+    void cut_filter_parts(std::string_view chunk, Batch& batch, bool shared) const;
+    // Hands out the batch's parts, starting the workers if `shared`.
+    void hand_out(Batch& batch, bool shared);
+    // Runs parts, oldest first, until `ready()`; called with `lock` held.
+    template <typename Ready> void wait_helping(std::unique_lock<std::mutex>& lock, Ready ready);
+    // The batch with a part not yet taken, oldest first; null when none.
+    Batch* batch_with_work();
+    // Takes part `i` of `batch` and runs it; called with `lock` held,
+    // returns with it held.
+    void run_part(Batch& batch, std::size_t i, std::unique_lock<std::mutex>& lock);
     void work();
+    void start_workers();
 
     int min_repeats_;
     std::size_t part_bytes_;
     unsigned threads_;
     std::vector<std::thread> workers_;
 
-    Job job_ = Job::filter;
-    std::vector<std::string_view> parts_;
-    std::vector<std::vector<std::string_view>> results_;
-    std::vector<char> valid_;
+    // The batches in hand, a ring of MAX_STARTED slots from first_.
+    std::array<Batch, MAX_STARTED> batches_;
+    std::size_t first_ = 0;
+    std::size_t started_ = 0;
 
-    // Guards what follows. The caller changes the parts and results only
-    // between batches, while batch_parts_ is 0, so that a worker that wakes
-    // late takes nothing; a worker reads part i and writes result i after it
-    // took i under the lock.
+    // Guards the batches' counters and done flags and what follows. A slot's
+    // parts, results and job change only while no part of it is taken and
+    // unfinished; a thread reads part i and writes result i after it took i
+    // under the lock.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
-    std::size_t batch_ = 0;       // counts the batches handed out
-    std::size_t batch_parts_ = 0; // parts in the batch being filtered
-    std::size_t next_part_ = 0;
-    std::size_t parts_left_ = 0;
     bool stopping_ = false;
 };
 

@@ -1,5 +1,5 @@
-// The processor count of clean_cpu_count.h: the affinity mask and cgroup v2
-// CPU quota on Linux, the active processor count elsewhere.
+// The processor count of clean_cpu_count.h: the affinity mask and the cgroup
+// v2 and v1 CPU quotas on Linux, the active processor count elsewhere.
 #include "clean_cpu_count.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #ifdef __linux__
 #include <sched.h>
@@ -34,6 +35,79 @@ std::optional<std::string> read_small_file(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Whole processors' worth of `quota` per `period`, rounded up, at least 1.
+unsigned whole_processors(unsigned long long quota, unsigned long long period)
+{
+    const unsigned long long whole = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<unsigned>(std::clamp<unsigned long long>(whole, 1, 1u << 16));
+}
+
+std::string_view without_line_end(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The fields of `line` between single spaces.
+std::vector<std::string_view> fields_of(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        const std::size_t space = line.find(' ');
+        fields.push_back(line.substr(0, space));
+        if (space == std::string_view::npos)
+            break;
+        line.remove_prefix(space + 1);
+    }
+    return fields;
+}
+
+// Whether the comma-separated `list` holds `name`.
+bool list_holds(std::string_view list, std::string_view name)
+{
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == name)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// A path of /proc/self/mountinfo with its octal escapes (\040 for a space,
+// \011, \012, \134) undone.
+std::string unescaped(std::string_view field)
+{
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+            field[i + 3] >= '0' && field[i + 3] <= '7') {
+            path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+// Calls `line_to(line)` for each line of `text`.
+template <typename LineTo> void for_each_line(std::string_view text, LineTo line_to)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        line_to(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
 }
 
 } // namespace
@@ -73,8 +147,75 @@ std::optional<unsigned> cpu_max_limit(std::string_view cpu_max)
     const auto period = parse_count(cpu_max.substr(space + 1));
     if (!quota || !period || *period == 0)
         return std::nullopt;
-    const unsigned long long whole = (*quota + *period - 1) / *period;
-    return static_cast<unsigned>(std::clamp<unsigned long long>(whole, 1, 1u << 16));
+    return whole_processors(*quota, *period);
+}
+
+std::optional<unsigned> cfs_quota_limit(std::string_view quota_us, std::string_view period_us)
+{
+    // A quota of -1 sets no limit, and is no count.
+    const auto quota = parse_count(without_line_end(quota_us));
+    const auto period = parse_count(without_line_end(period_us));
+    if (!quota || !period || *quota == 0 || *period == 0)
+        return std::nullopt;
+    return whole_processors(*quota, *period);
+}
+
+std::optional<unsigned> cgroup_v1_cpu_limit(std::string_view proc_self_cgroup,
+                                            std::string_view proc_self_mountinfo)
+{
+    // The cpu controller's line, "ID:cpu,cpuacct:/PATH".
+    std::optional<std::string> path;
+    for_each_line(proc_self_cgroup, [&](std::string_view line) {
+        const std::size_t first = line.find(':');
+        const std::size_t second =
+            first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (!path && second != std::string_view::npos &&
+            list_holds(line.substr(first + 1, second - first - 1), "cpu"))
+            path = std::string(line.substr(second + 1));
+    });
+    if (!path || path->empty() || (*path)[0] != '/' || path->find("/..") != std::string::npos)
+        return std::nullopt;
+    // Its hierarchy's mount: "ID PARENT MAJOR:MINOR ROOT MOUNT_POINT OPTIONS
+    // [OPTIONAL...] - cgroup SOURCE SUPER_OPTIONS", the super options naming
+    // the controller. ROOT is the cgroup that the mount point shows, which
+    // in a container is often the container's own.
+    std::optional<std::string> mount_point;
+    std::string directory;
+    for_each_line(proc_self_mountinfo, [&](std::string_view line) {
+        const std::vector<std::string_view> fields = fields_of(line);
+        const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
+        if (mount_point || fields.size() < 5 || dash == fields.end() || fields.end() - dash < 4 ||
+            dash[1] != "cgroup" || !list_holds(dash[3], "cpu"))
+            return;
+        const std::string root = unescaped(fields[3]);
+        const std::string at = unescaped(fields[4]);
+        if (root == "/")
+            directory = at + (*path == "/" ? std::string() : *path);
+        else if (*path == root)
+            directory = at;
+        else if (path->starts_with(root + "/"))
+            directory = at + path->substr(root.size());
+        else
+            return;
+        mount_point = at;
+    });
+    if (!mount_point)
+        return std::nullopt;
+    // From the process's cgroup up to the hierarchy's root, the mount point.
+    std::optional<unsigned> tightest;
+    for (;;) {
+        const auto quota = read_small_file(directory + "/cpu.cfs_quota_us");
+        const auto period = read_small_file(directory + "/cpu.cfs_period_us");
+        if (quota && period) {
+            if (const auto limit = cfs_quota_limit(*quota, *period))
+                tightest = tightest ? std::min(*tightest, *limit) : *limit;
+        }
+        const std::size_t slash = directory.rfind('/');
+        if (directory.size() <= mount_point->size() || slash == std::string::npos)
+            break;
+        directory.resize(slash);
+    }
+    return tightest;
 }
 
 std::optional<unsigned> cgroup_cpu_limit(std::string_view proc_self_cgroup,
@@ -118,6 +259,13 @@ unsigned usable_processors()
     if (const auto self = read_small_file("/proc/self/cgroup")) {
         if (const auto limit = cgroup_cpu_limit(*self, "/sys/fs/cgroup"))
             usable = std::min(usable, *limit);
+        // The mounts are read only where a v1 cpu controller is named.
+        if (self->find(":cpu") != std::string::npos || self->find(",cpu") != std::string::npos) {
+            if (const auto mounts = read_small_file("/proc/self/mountinfo")) {
+                if (const auto limit = cgroup_v1_cpu_limit(*self, *mounts))
+                    usable = std::min(usable, *limit);
+            }
+        }
     }
 #endif
     return std::max(usable, 1u);

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -78,6 +81,22 @@ private:
     int fd_;
 };
 
+// Drops what the threads have not begun of the chunks started, and waits for
+// the rest, when it goes out of scope.
+class DiscardOnExit {
+public:
+    explicit DiscardOnExit(ChunkFilter& filter)
+        : filter_(filter)
+    {
+    }
+    ~DiscardOnExit() { filter_.discard(); }
+    DiscardOnExit(const DiscardOnExit&) = delete;
+    DiscardOnExit& operator=(const DiscardOnExit&) = delete;
+
+private:
+    ChunkFilter& filter_;
+};
+
 CleanOptions with_chunk_in_range(CleanOptions options)
 {
     options.chunk_bytes = std::clamp(options.chunk_bytes, MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
@@ -96,43 +115,36 @@ InputCleaner::InputCleaner(const CleanOptions& options, OutputWriter& out)
 {
 }
 
-InputResult InputCleaner::filter_chunk(std::string_view chunk, int file, long long file_end)
+InputResult InputCleaner::write_started(int file, long long file_end, std::size_t input_bytes)
 {
-    const std::span<const std::vector<std::string_view>> lists = filter_.filter(chunk);
     // The pieces are spans of the chunk: they are written before the chunk's
     // window is unmapped or its buffer reused. A mapped file cut short
     // reads as zeros past its new end, and a write from a page past it
     // fails: its size is checked before the spans are written and after.
-    if (file >= 0 && became_shorter(file, file_end))
+    // Each part's pieces are written as soon as it is done, while the
+    // threads filter the parts after it.
+    if (file >= 0 && became_shorter(file, file_end)) {
+        filter_.discard();
         return {InputStatus::shrunk, 0, 0};
+    }
     bool written = true;
-    for (const std::vector<std::string_view>& pieces : lists) {
-        for (const std::string_view piece : pieces) {
+    while (const std::vector<std::string_view>* pieces = filter_.next_list()) {
+        for (const std::string_view piece : *pieces) {
             if (!(written = out_->add(piece)))
                 break;
         }
-        if (!written)
+        if (!(written = written && out_->flush()))
             break;
     }
-    written = written && out_->flush();
+    if (!written)
+        filter_.discard();
     if (file >= 0 && became_shorter(file, file_end))
         return {InputStatus::shrunk, 0, 0};
     if (!written)
         return {InputStatus::output_failed, out_->error(), 0};
     if (progress_ != nullptr)
-        progress_->advance(chunk.size());
+        progress_->advance(input_bytes);
     return {};
-}
-
-bool InputCleaner::filter_held_text(std::string_view text)
-{
-    while (!text.empty()) {
-        const std::size_t end = chunk_end(text, options_.chunk_bytes);
-        if (filter_chunk(text.substr(0, end)).status != InputStatus::written)
-            return false;
-        text.remove_prefix(end);
-    }
-    return true;
 }
 
 InputResult InputCleaner::clean(int fd)
@@ -155,8 +167,10 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         return static_cast<std::size_t>(std::min<long long>(end - position, window));
     };
 
-    // A file that fits in one window is mapped once and gone through twice
-    // in it: every mapping costs its page faults, and unmapping costs more
+    // A file that fits in one window is mapped once and gone through once in
+    // it, each part validated and then filtered: every mapping costs its
+    // page faults, each pass over the window reads it from memory again
+    // (clean_bench's Latin text shows it), and unmapping costs more
     // once the filter's threads have run (each processor that ran one must
     // drop the mapping too). clean_bench with a --window-bytes=N below its
     // files' size shows it on transcript-like Korean.
@@ -166,10 +180,14 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
             return clean_stream(fd);
         if (became_shorter(fd, end))
             return {InputStatus::shrunk, 0, 0};
+        // Validated and filtered at once, part by part; nothing is written
+        // until every part is known to be valid.
         const std::string_view text = map.bytes();
-        if (const auto bad = filter_.first_invalid_utf8(text))
+        const DiscardOnExit discard_on_exit{filter_};
+        filter_.start_unchecked(text);
+        if (const auto bad = filter_.first_invalid_utf8_of_started())
             return {InputStatus::invalid_utf8, 0, *bad};
-        const InputResult result = filter_chunk(text, fd, end);
+        const InputResult result = write_started(fd, end, text.size());
         if (result.status == InputStatus::written)
             ::lseek(fd, static_cast<off_t>(end), SEEK_SET);
         return result;
@@ -208,19 +226,36 @@ InputResult InputCleaner::filter_mapped_file(int fd, long long start, long long 
 {
     // Each window is filtered up to its last cut point, and the next starts
     // there. A window without a cut point is mapped again, twice as long.
+    // A window is started on the threads before the one before it is
+    // written, so that the threads filter while the caller writes: two
+    // windows are mapped at once at most (ChunkFilter::MAX_STARTED).
+    struct StartedWindow {
+        std::unique_ptr<MappedWindow> map;
+        std::size_t input_bytes; // of the window that was started
+    };
+    std::deque<StartedWindow> started;
+    // Declared after the windows, so that it runs first: no thread reads a
+    // window once it is unmapped, whatever way this returns.
+    const DiscardOnExit discard_on_exit{filter_};
     std::size_t window_bytes = options_.chunk_bytes;
     std::size_t searched = 0;
     for (long long position = start; position < end;) {
-        const MappedWindow map(
+        if (started.size() == ChunkFilter::MAX_STARTED) {
+            if (const InputResult result = write_started(fd, end, started.front().input_bytes);
+                result.status != InputStatus::written)
+                return result;
+            started.pop_front();
+        }
+        auto map = std::make_unique<MappedWindow>(
             fd, position,
             static_cast<std::size_t>(std::min<long long>(end - position, window_bytes)));
-        if (map.error() != 0)
-            return {InputStatus::unreadable, map.error(), 0};
+        if (map->error() != 0)
+            return {InputStatus::unreadable, map->error(), 0};
         // Checked before the window is touched: a page wholly past a new end
         // would raise SIGBUS.
         if (became_shorter(fd, end))
             return {InputStatus::shrunk, 0, 0};
-        const std::string_view window = map.bytes();
+        const std::string_view window = map->bytes();
         const bool at_end = position + static_cast<long long>(window.size()) == end;
         const std::size_t cut = at_end ? window.size() : last_cut(window, searched);
         if (cut == 0) {
@@ -228,12 +263,16 @@ InputResult InputCleaner::filter_mapped_file(int fd, long long start, long long 
             window_bytes *= 2;
             continue;
         }
-        if (const InputResult result = filter_chunk(window.substr(0, cut), fd, end);
-            result.status != InputStatus::written)
-            return result;
+        filter_.start(window.substr(0, cut));
+        started.push_back({.map = std::move(map), .input_bytes = cut});
         position += static_cast<long long>(cut);
         window_bytes = options_.chunk_bytes;
         searched = 0;
+    }
+    for (; !started.empty(); started.pop_front()) {
+        if (const InputResult result = write_started(fd, end, started.front().input_bytes);
+            result.status != InputStatus::written)
+            return result;
     }
     return {};
 }
@@ -271,13 +310,14 @@ InputResult InputCleaner::clean_stream(int fd)
         return read;
     if (!at_end)
         return spool_stream(fd, filled);
-    // A stream that fits in the buffer is filtered from there.
+    // A stream that fits in the buffer is validated and filtered from there,
+    // as a file that fits in a window is.
     const std::string_view text(buffer_.get(), filled);
-    if (const auto bad = filter_.first_invalid_utf8(text))
+    const DiscardOnExit discard_on_exit{filter_};
+    filter_.start_unchecked(text);
+    if (const auto bad = filter_.first_invalid_utf8_of_started())
         return {InputStatus::invalid_utf8, 0, *bad};
-    if (!filter_held_text(text))
-        return {InputStatus::output_failed, out_->error(), 0};
-    return {};
+    return write_started(-1, 0, text.size());
 }
 
 InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
@@ -310,6 +350,26 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
     struct stat input;
     if (::fstat(fd, &input) == 0 && S_ISFIFO(input.st_mode))
         ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    // Each window spliced is validated on the threads while the next is
+    // spliced, so that the pipe is drained while the threads check (the
+    // memory benchmark's pipe shows it); two windows are mapped at once at
+    // most.
+    struct Checking {
+        std::unique_ptr<MappedWindow> map;
+        std::size_t offset;
+    };
+    std::deque<Checking> checking;
+    // Declared after the windows, so that it runs first: no thread reads a
+    // window once it is unmapped, whatever way this returns.
+    const DiscardOnExit discard_on_exit{filter_};
+    const auto check_oldest = [&]() -> std::optional<std::size_t> {
+        const std::size_t offset = checking.front().offset;
+        const std::optional<std::size_t> bad = filter_.first_invalid_utf8_of_started();
+        checking.pop_front();
+        if (bad)
+            return offset + *bad;
+        return std::nullopt;
+    };
     bool splicing = true;
     while (splicing && !at_end) {
         std::size_t moved = 0;
@@ -340,14 +400,23 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
         spooled += moved;
         if (spooled == validated)
             continue;
-        const MappedWindow map(spool.get(), static_cast<off_t>(validated), spooled - validated);
-        if (map.error() != 0)
-            return {InputStatus::unreadable, map.error(), 0};
-        const std::string_view window = map.bytes();
+        auto map = std::make_unique<MappedWindow>(spool.get(), static_cast<off_t>(validated),
+                                                  spooled - validated);
+        if (map->error() != 0)
+            return {InputStatus::unreadable, map->error(), 0};
+        const std::string_view window = map->bytes();
         const std::size_t complete = at_end ? window.size() : completable_prefix_length(window);
-        if (const auto bad = filter_.first_invalid_utf8(window.substr(0, complete)))
-            return {InputStatus::invalid_utf8, 0, validated + *bad};
+        filter_.start_validation(window.substr(0, complete));
+        checking.push_back({.map = std::move(map), .offset = validated});
         validated += complete;
+        if (checking.size() == ChunkFilter::MAX_STARTED) {
+            if (const auto bad = check_oldest())
+                return {InputStatus::invalid_utf8, 0, *bad};
+        }
+    }
+    while (!checking.empty()) {
+        if (const auto bad = check_oldest())
+            return {InputStatus::invalid_utf8, 0, *bad};
     }
 #endif
 

@@ -1,18 +1,19 @@
 // One input of quintara-clean, from its descriptor to its output: standard
 // output, or the temporary file of an in-place edit (clean_in_place.h).
 //
-// A regular file is mapped in windows, each unmapped before the next is
-// mapped, and gone through twice: the first time it is validated as UTF-8
-// window by window, a sequence that straddles two windows being checked with
-// the second, and nothing is written; the second time each window is cut
-// after its last cut point (clean_chunk_cut.h), filtered (in parts on
-// several threads when it holds Hangul, clean_chunk_filter.h), and its result
-// written before the window is unmapped. So an invalid file writes nothing,
-// and memory stays at about a window plus the longest stretch of Hangul and
-// whitespace (a window grows to hold one), whatever the file's size. Mapped
-// file pages count as resident memory, which is why the windows are unmapped
-// as they are done with. A file that fits in one window is mapped once, and
-// both passes go through that mapping.
+// A regular file is mapped in windows and gone through twice: the first time
+// it is validated as UTF-8 window by window, a sequence that straddles two
+// windows being checked with the second, and nothing is written; the second
+// time each window is cut after its last cut point (clean_chunk_cut.h),
+// filtered (in parts on several threads when it holds Hangul,
+// clean_chunk_filter.h), and its result written before the window is
+// unmapped, while the threads filter the next window. So an invalid file
+// writes nothing, and memory stays at about two windows plus the longest
+// stretch of Hangul and whitespace (a window grows to hold one), whatever the
+// file's size. Mapped file pages count as resident memory, which is why the
+// windows are unmapped as they are done with. A file that fits in one window
+// is mapped once and gone through once: each part is validated and then
+// filtered, and nothing is written until all of them are known to be valid.
 //
 // Before the spans of a window are written and after, the file's size is
 // checked: a file cut short under the tool reads as zeros past its new end
@@ -23,11 +24,11 @@
 //
 // Anything else (a pipe, a terminal, a file that cannot be mapped) is read
 // into a window's buffer. What fits in it is validated and filtered from
-// memory. A longer input is spooled (clean_spool.h) as it is read, each
-// buffer's worth validated on the way (a sequence cut by the buffer's end is
-// carried to the next), and once all of it is known to be valid it is
-// filtered from the spool as a mapped file. So memory stays at about a
-// window for a stream of any size, and an invalid stream writes nothing.
+// memory, as a file that fits in a window is. A longer input is spooled (clean_spool.h) as it is
+// read, each buffer's worth validated on the way (a sequence cut by the buffer's end is carried to
+// the next), and once all of it is known to be valid it is filtered from the spool as a mapped
+// file. So memory stays at about a window for a stream of any size, and an invalid stream writes
+// nothing.
 #pragma once
 
 #include "clean_chunk_filter.h"
@@ -100,12 +101,12 @@ private:
     // Spools a stream whose first `filled` bytes fill the buffer, then
     // filters it from the spool.
     InputResult spool_stream(int fd, std::size_t filled);
-    // Filters valid text that may be longer than a chunk, cutting it.
-    bool filter_held_text(std::string_view text);
-    // Filters one chunk of valid text and writes its result. When the chunk
-    // lies in a mapping of `file`, which must hold `file_end` bytes, a file
-    // that became shorter is reported before the result is written or after.
-    InputResult filter_chunk(std::string_view chunk, int file = -1, long long file_end = 0);
+    // Writes the result of the oldest chunk started, part by part as the
+    // threads finish them. When the chunk lies in a mapping of `file`, which
+    // must hold `file_end` bytes, a file that became shorter is reported
+    // before the result is written or after. Once it is written, the
+    // progress line counts the chunk's `input_bytes` as done.
+    InputResult write_started(int file, long long file_end, std::size_t input_bytes);
     // Fills the buffer from `filled` on; `at_end` says whether the stream ended.
     InputResult fill_buffer(int fd, std::size_t& filled, bool& at_end);
 

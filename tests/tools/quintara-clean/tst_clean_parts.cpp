@@ -5,8 +5,8 @@
 // point, chunks filtered and validated in parts on several threads against
 // the filter and the offset finder on the whole text, and the batched writer
 // through a slow non-blocking pipe; the processor count under a CPU mask and
-// a cgroup CPU quota read from files laid out as /sys/fs/cgroup lays them;
-// the progress line's text at its edges.
+// cgroup v2 and v1 CPU quotas read from files laid out as the kernel lays
+// them out; the progress line's text at its edges.
 #include "clean_chunk_cut.h"
 #include "clean_chunk_filter.h"
 #include "clean_cpu_count.h"
@@ -101,6 +101,8 @@ private slots:
     void cpu_max_limit();
     void cgroup_cpu_limit_data();
     void cgroup_cpu_limit();
+    void cgroup_v1_cpu_limit_data();
+    void cgroup_v1_cpu_limit();
     void processors_follow_the_cpu_mask();
     void progress_text_data();
     void progress_text();
@@ -284,24 +286,42 @@ void TestCleanParts::chunk_filter_parts_give_the_whole_text_result()
     for (const int min_repeats : {1, 2, 3}) {
         const std::string expected = quintara::remove_strong_korean_repeats_utf8(text, min_repeats);
         QVERIFY(expected.size() < text.size() * 9 / 10);
-        for (const unsigned threads : {2u, 5u}) {
+        for (const unsigned threads : {1u, 2u, 5u}) {
             for (const std::size_t part_bytes : {1, 7, 64, 1000, 5000}) {
                 quintara::clean::ChunkFilter filter(min_repeats, part_bytes, threads);
-                // Two chunks, cut at a cut point, through the same pool.
-                const std::size_t half =
-                    quintara::clean::last_cut(std::string_view(text).substr(0, 20000));
+                // Three chunks, cut at cut points, through the same pool,
+                // the next started before the one before is taken back.
+                const std::string_view whole = text;
+                const std::size_t first = quintara::clean::last_cut(whole.substr(0, 9000));
+                const std::size_t second = quintara::clean::last_cut(whole.substr(0, 20000));
+                const std::string_view chunks[] = {whole.substr(0, first),
+                                                   whole.substr(first, second - first),
+                                                   whole.substr(second)};
                 std::string got;
-                for (const std::string_view chunk : {std::string_view(text).substr(0, half),
-                                                     std::string_view(text).substr(half)}) {
-                    for (const std::vector<std::string_view>& pieces : filter.filter(chunk)) {
-                        for (const std::string_view piece : pieces) {
+                const auto take_back = [&](std::string_view chunk) {
+                    while (const std::vector<std::string_view>* pieces = filter.next_list()) {
+                        for (const std::string_view piece : *pieces) {
                             QVERIFY(piece.data() >= chunk.data() &&
                                     piece.data() + piece.size() <= chunk.data() + chunk.size());
                             got += piece;
                         }
                     }
-                }
-                if (got != expected)
+                };
+                filter.start(chunks[0]);
+                filter.start(chunks[1]);
+                take_back(chunks[0]);
+                filter.start(chunks[2]);
+                take_back(chunks[1]);
+                take_back(chunks[2]);
+                // Chunks dropped with parts still in hand leave nothing
+                // behind for the next.
+                filter.start(chunks[0]);
+                filter.start(chunks[1]);
+                QVERIFY(filter.next_list() != nullptr);
+                filter.discard();
+                filter.start(whole);
+                take_back(whole);
+                if (got != expected + expected)
                     QFAIL(qPrintable(QStringLiteral("min_repeats %1, %2 threads, parts of %3 bytes")
                                          .arg(min_repeats)
                                          .arg(threads)
@@ -320,10 +340,26 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
     for (int i = 0; i < 400; ++i)
         valid += i % 7 == 0 ? "안녕하세요\u3000\U0001F600" : "정말 ";
     const std::vector<std::string> spoilers = {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE0"};
-    for (const unsigned threads : {2u, 5u}) {
+    for (const unsigned threads : {1u, 2u, 5u}) {
         for (const std::size_t part_bytes : {1, 16, 300}) {
             quintara::clean::ChunkFilter filter(2, part_bytes, threads);
             QVERIFY(!filter.first_invalid_utf8(valid).has_value());
+            // Validated and filtered at once, in parts cut at cut points.
+            const auto checked_offset = [&](std::string_view bytes) {
+                filter.start_unchecked(bytes);
+                const std::optional<std::size_t> bad = filter.first_invalid_utf8_of_started();
+                filter.discard();
+                return bad;
+            };
+            QVERIFY(!checked_offset(valid).has_value());
+            filter.start_unchecked(valid);
+            QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
+            std::string got;
+            while (const std::vector<std::string_view>* pieces = filter.next_list()) {
+                for (const std::string_view piece : *pieces)
+                    got += piece;
+            }
+            QVERIFY(got == quintara::remove_strong_korean_repeats_utf8(valid, 2));
             for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
                 const std::string& spoiler = spoilers[at % spoilers.size()];
                 const std::size_t tail = valid.size() - 5;
@@ -332,7 +368,8 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
                 const std::optional<std::size_t> expected =
                     quintara::clean::first_invalid_utf8_offset(bytes);
                 QVERIFY(expected.has_value());
-                if (filter.first_invalid_utf8(bytes) != expected)
+                if (filter.first_invalid_utf8(bytes) != expected ||
+                    checked_offset(bytes) != expected)
                     QFAIL(qPrintable(QStringLiteral("%1 threads, parts of %2 bytes, spoilt at %3")
                                          .arg(threads)
                                          .arg(part_bytes)
@@ -453,6 +490,91 @@ void TestCleanParts::cgroup_cpu_limit()
     }
     const auto found = quintara::clean::cgroup_cpu_limit(proc_self_cgroup.toStdString(),
                                                          root.path().toStdString());
+    QCOMPARE(found.value_or(0), unsigned(limit));
+}
+
+void TestCleanParts::cgroup_v1_cpu_limit_data()
+{
+    // /proc/self/mountinfo lines with @ for the fixture's root, and
+    // cpu.cfs_quota_us and cpu.cfs_period_us under it: "PATH=QUOTA PERIOD;...".
+    QTest::addColumn<QByteArray>("proc_self_cgroup");
+    QTest::addColumn<QByteArray>("mountinfo");
+    QTest::addColumn<QByteArray>("files");
+    QTest::addColumn<int>("limit"); // 0: none
+    const QByteArray own = "12:cpuset:/\n4:cpu,cpuacct:/user.slice/app.scope\n1:name=systemd:/\n";
+    const QByteArray mounts =
+        "25 30 0:23 / /sys rw,nosuid shared:7 - sysfs sysfs rw\n"
+        "33 26 0:28 / @/cpuset rw,nosuid shared:10 - cgroup cgroup rw,cpuset\n"
+        "34 26 0:29 / @/cpu,cpuacct rw,nosuid shared:11 - cgroup cgroup rw,cpu,cpuacct\n";
+    QTest::newRow("own cgroup") << own << mounts
+                                << QByteArray("cpu,cpuacct/user.slice/app.scope=150000 100000")
+                                << 2;
+    QTest::newRow("a parent's is tighter")
+        << own << mounts
+        << QByteArray("cpu,cpuacct/user.slice/app.scope=-1 100000;"
+                      "cpu,cpuacct/user.slice=300000 100000;cpu,cpuacct=-1 100000")
+        << 3;
+    QTest::newRow("the hierarchy's root")
+        << own << mounts
+        << QByteArray("cpu,cpuacct/user.slice/app.scope=-1 100000;cpu,cpuacct=50000 100000") << 1;
+    QTest::newRow("no limit anywhere")
+        << own << mounts
+        << QByteArray("cpu,cpuacct/user.slice/app.scope=-1 100000;cpu,cpuacct/user.slice=-1 "
+                      "100000")
+        << 0;
+    QTest::newRow("quota without a period")
+        << own << mounts << QByteArray("cpu,cpuacct/user.slice/app.scope=200000 0") << 0;
+    // A container's mount shows its own cgroup as the root.
+    QTest::newRow("mount of the container's own cgroup")
+        << QByteArray("3:cpu,cpuacct:/docker/abc\n")
+        << QByteArray("40 30 0:29 /docker/abc @/cpu rw - cgroup cgroup rw,cpuacct,cpu\n")
+        << QByteArray("cpu=400000 100000") << 4;
+    QTest::newRow("a cgroup below the mount's root")
+        << QByteArray("3:cpu:/docker/abc/inner\n")
+        << QByteArray("40 30 0:29 /docker/abc @/cpu rw - cgroup cgroup rw,cpu\n")
+        << QByteArray("cpu/inner=250000 100000;cpu=400000 100000") << 3;
+    QTest::newRow("a cgroup outside the mount's root")
+        << QByteArray("3:cpu:/other\n")
+        << QByteArray("40 30 0:29 /docker/abc @/cpu rw - cgroup cgroup rw,cpu\n")
+        << QByteArray("cpu=100000 100000") << 0;
+    QTest::newRow("a mount point with a space")
+        << QByteArray("3:cpu:/box\n")
+        << QByteArray("40 30 0:29 / @/cpu\\040here rw - cgroup cgroup rw,cpu\n")
+        << QByteArray("cpu here/box=200000 100000") << 2;
+    QTest::newRow("cpuset is not cpu")
+        << QByteArray("12:cpuset:/box\n")
+        << QByteArray("33 26 0:28 / @/cpuset rw - cgroup cgroup rw,cpuset\n")
+        << QByteArray("cpuset/box=100000 100000") << 0;
+    QTest::newRow("v2 only") << QByteArray("0::/box\n")
+                             << QByteArray("30 1 0:26 / @ rw - cgroup2 cgroup2 rw\n")
+                             << QByteArray("box=100000 100000") << 0;
+}
+
+void TestCleanParts::cgroup_v1_cpu_limit()
+{
+    QFETCH(QByteArray, proc_self_cgroup);
+    QFETCH(QByteArray, mountinfo);
+    QFETCH(QByteArray, files);
+    QFETCH(int, limit);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QByteArray& entry : files.split(';')) {
+        if (entry.isEmpty())
+            continue;
+        const qsizetype equals = entry.indexOf('=');
+        const QString directory = root.filePath(QString::fromUtf8(entry.left(equals)));
+        QVERIFY(QDir().mkpath(directory));
+        const QList<QByteArray> values = entry.mid(equals + 1).split(' ');
+        QFile quota(directory + "/cpu.cfs_quota_us");
+        QVERIFY(quota.open(QIODevice::WriteOnly));
+        quota.write(values[0] + "\n");
+        QFile period(directory + "/cpu.cfs_period_us");
+        QVERIFY(period.open(QIODevice::WriteOnly));
+        period.write(values[1] + "\n");
+    }
+    const QByteArray mounts = QByteArray(mountinfo).replace('@', root.path().toUtf8());
+    const auto found =
+        quintara::clean::cgroup_v1_cpu_limit(proc_self_cgroup.toStdString(), mounts.toStdString());
     QCOMPARE(found.value_or(0), unsigned(limit));
 }
 

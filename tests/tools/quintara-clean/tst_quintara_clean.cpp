@@ -5,7 +5,8 @@
 // the other files still written), invalid bytes in a later chunk of a file,
 // files cut into chunks at many places against the filter's whole-text
 // result, a failed write of standard output (a full device, a closed pipe:
-// status 3), --help, and a large input; --threads; standard input longer
+// status 3), --help, and a large input; --threads, and no thread started
+// with --threads 1 (counted through strace); standard input longer
 // than a window spooled to $TMPDIR (nothing left there) and a spool that
 // cannot be made or written (status 1, nothing written); a file cut short
 // while the tool writes it (status 1, never 0); a file-size limit on
@@ -16,6 +17,8 @@
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -193,6 +196,8 @@ private slots:
     void help();
     void large_input();
     void threads_give_the_same_bytes();
+    void one_thread_starts_no_thread_data();
+    void one_thread_starts_no_thread();
     void long_standard_input_is_spooled_data();
     void long_standard_input_is_spooled();
     void spool_failure_is_reported_data();
@@ -577,6 +582,76 @@ void TestQuintaraClean::threads_give_the_same_bytes()
             QVERIFY2(run.out == expected, threads);
         }
     }
+}
+
+void TestQuintaraClean::one_thread_starts_no_thread_data()
+{
+    // Enough Hangul to be shared out: from a file in one window and in
+    // many, and from a pipe that is spooled.
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::newRow("file, one window") << false << qsizetype(0);
+    QTest::newRow("file, windows of 64 KiB") << false << qsizetype(65536);
+    QTest::newRow("pipe, spooled in windows of 64 KiB") << true << qsizetype(65536);
+}
+
+// Every thread of a Linux process is made by clone or clone3, and strace -f
+// sees each such call: none with --threads 1, some with --threads 4 (which
+// shows that the trace would see them).
+void TestQuintaraClean::one_thread_starts_no_thread()
+{
+#ifndef __linux__
+    QSKIP("threads are counted through strace, on Linux");
+#else
+    QFETCH(bool, pipe);
+    QFETCH(qsizetype, chunk);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    const QByteArray text = text_to_cut(34, 30000);
+    const QString path = write_file("one_thread.txt", text);
+    const QString log_path = dir_.filePath("one_thread.trace");
+    const QRegularExpression thread_made(QStringLiteral("^\\d+\\s+clone3?\\("),
+                                         QRegularExpression::MultilineOption);
+    for (const char* threads : {"1", "4"}) {
+        QProcess traced;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (chunk > 0)
+            environment.insert(CHUNK_VARIABLE, QString::number(chunk));
+        // LeakSanitizer, in a sanitizer build, cannot run under ptrace.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+        traced.setProcessEnvironment(environment);
+        QStringList arguments = {"-f",
+                                 "-qq",
+                                 "-e",
+                                 "trace=clone,clone3",
+                                 "-o",
+                                 log_path,
+                                 QStringLiteral(QUINTARA_CLEAN),
+                                 "--threads",
+                                 threads};
+        if (!pipe)
+            arguments.push_back(path);
+        traced.start(strace, arguments);
+        QVERIFY(traced.waitForStarted());
+        if (pipe)
+            traced.write(text);
+        traced.closeWriteChannel();
+        QVERIFY(traced.waitForFinished(120000));
+        const QByteArray errors = traced.readAllStandardError();
+        if (errors.startsWith("strace: ") &&
+            (errors.contains("ptrace") || errors.contains("Operation not permitted")))
+            QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
+        QCOMPARE(errors, QByteArray());
+        QCOMPARE(traced.exitCode(), 0);
+        QVERIFY(traced.readAllStandardOutput() == filtered(text, 2));
+        const QString trace = QString::fromUtf8(read_file(log_path));
+        QVERIFY2(thread_made.match(trace).hasMatch() == (threads[0] != '1'),
+                 qPrintable(QStringLiteral("--threads %1:\n%2").arg(threads, trace)));
+    }
+#endif
 }
 
 void TestQuintaraClean::long_standard_input_is_spooled_data()
