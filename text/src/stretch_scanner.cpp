@@ -55,15 +55,17 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
     else
         // When recording, the runs of the whole stretch, so that the
         // second pass can take them back wherever its own direct scan
-        // stops.
-        runs_.prepare(stretch, record ? 0 : x, finder_);
+        // stops; a stretch whose runs come window by window is not
+        // recorded, since its runs are never all held.
+        runs_.prepare(stretch, record && !RunsScan::windowed(length, settings_.runs_window) ? 0 : x,
+                      finder_);
     while (x < length && !hopeless(x)) {
         const Answer answer = runs_.answer_at(stretch, x);
         if (apply(x, answer, x))
             return answer.end;
     }
     // Only a stretch left as it was can meet the second pass unchanged.
-    if (record && memo && cuts.size() == cuts_before)
+    if (record && memo && cuts.size() == cuts_before && runs_.holds_all())
         memo->record(stretch.begin, length, runs_.runs_from(), runs_.take_runs());
     return stretch_end;
 }
