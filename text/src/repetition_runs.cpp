@@ -60,6 +60,12 @@ void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
     release_if_large(main_lorentz_, s.size());
 }
 
+void RunFinder::release()
+{
+    lyndon_.reset();
+    main_lorentz_.reset();
+}
+
 void RunFinder::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
                           std::size_t min_period)
 {

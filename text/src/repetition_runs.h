@@ -43,6 +43,8 @@ public:
     // Main-Lorentz, and maybe runs of smaller periods reported with a
     // multiple of theirs (MainLorentzRuns::find_long).
     void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period);
+    // Drops the buffers kept for the next string.
+    void release();
 
 private:
     std::size_t lyndon_budget_;

@@ -46,6 +46,16 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     start(stretch);
 }
 
+void RunsScan::release_windows()
+{
+    if (!windows_)
+        return;
+    windows_.reset();
+    std::vector<RepetitionRun>().swap(runs_);
+    std::vector<RepetitionRun>().swap(active_);
+    finder_->release();
+}
+
 void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
                      std::vector<RepetitionRun> runs)
 {

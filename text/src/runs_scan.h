@@ -47,6 +47,9 @@ public:
     // Whether all the runs of the syllables from runs_from() on are held,
     // that is, they were not found window by window.
     bool holds_all() const { return windows_ == nullptr; }
+    // After a sweep window by window: drops the windows, their runs and the
+    // finder's buffers, which the next phase does not need.
+    void release_windows();
     // Hands the runs in use over, leaving none: those of the syllables from
     // runs_from() on, sorted by start; only when holds_all().
     std::vector<RepetitionRun> take_runs() { return std::move(runs_); }

@@ -8,6 +8,18 @@
 
 namespace quintara::hangul {
 
+namespace {
+
+// A long stretch's buffers go once it is scanned, so that they do not add to
+// what the next phase holds; shorter ones are kept for the next stretch.
+template <typename T> void release_if_large(std::vector<T>& buffer)
+{
+    if (buffer.capacity() > RunFinder::KEPT_BUFFER_UNITS)
+        std::vector<T>().swap(buffer);
+}
+
+} // namespace
+
 // False when the seed's stretch reaches past `limit`; the walk along it
 // is then kept and goes on from where it stopped at the next call.
 bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
@@ -47,6 +59,7 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
                                          .chains = nullptr,
                                          .rules = rules_};
             scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
+            release_if_large(scratch_);
             return true;
         }
         start_walk(seed, i);
@@ -119,6 +132,9 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
         cuts_.push_back({.begin = begin, .end = offset(cut.end - 1) + width});
     }
     count_work(WorkStage::second_pass, found_.size() + pieces);
+    release_if_large(codes_);
+    release_if_large(scratch_);
+    release_if_large(found_);
     return true;
 }
 

@@ -59,11 +59,17 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
         // recorded, since its runs are never all held.
         runs_.prepare(stretch, record && !RunsScan::windowed(length, settings_.runs_window) ? 0 : x,
                       finder_);
+    std::optional<std::size_t> matched_to_end;
     while (x < length && !hopeless(x)) {
         const Answer answer = runs_.answer_at(stretch, x);
-        if (apply(x, answer, x))
-            return answer.end;
+        if (apply(x, answer, x)) {
+            matched_to_end = answer.end;
+            break;
+        }
     }
+    runs_.release_windows();
+    if (matched_to_end)
+        return *matched_to_end;
     // Only a stretch left as it was can meet the second pass unchanged.
     if (record && memo && cuts.size() == cuts_before && runs_.holds_all())
         memo->record(stretch.begin, length, runs_.runs_from(), runs_.take_runs());
