@@ -67,11 +67,13 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
             break;
         }
     }
+    // Runs found window by window are never all held, so not recorded.
+    const bool holds_all = runs_.holds_all();
     runs_.release_windows();
     if (matched_to_end)
         return *matched_to_end;
     // Only a stretch left as it was can meet the second pass unchanged.
-    if (record && memo && cuts.size() == cuts_before && runs_.holds_all())
+    if (record && memo && cuts.size() == cuts_before && holds_all)
         memo->record(stretch.begin, length, runs_.runs_from(), runs_.take_runs());
     return stretch_end;
 }
