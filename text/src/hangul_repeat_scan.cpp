@@ -182,11 +182,14 @@
 // buffers (the Lyndon roots' 24 bytes per syllable, or Main-Lorentz's Z
 // arrays) and the runs (24 bytes each, fewer than one per syllable) with
 // their counting sort. Beyond that, the runs come window by window: one
-// window's finders and runs, the long-period runs (fewer than 4L /
-// runs_window), and while those are found, one 32-bit Z-value per syllable
-// (64-bit past UINT32_MAX). The stretch memory benchmark
-// (bench/clean/clean_memory_bench.cpp --stretches) measures it on the
-// adversarial shapes through quintara-clean.
+// window's finders and runs, the runs of period runs_window / 4 or more
+// (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
+// syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
+// are worked out again from the cuts, not held. A phase's buffers for a long stretch go before the
+// next phase allocates: the windows and the finders' buffers once the sweep ends, the second pass's
+// copy once it is scanned, so that what the final hand-on of the kept spans holds is the cuts and
+// the spans. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
+// it on the adversarial shapes through quintara-clean.
 //
 // Tests
 // -----

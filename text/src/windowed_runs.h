@@ -3,7 +3,7 @@
 // Window j owns the starts [jS, (j+1)S) and is searched as [jS, (j+1)S +
 // S/2); it gives the runs of period below S/4 that start in it, a run that
 // reaches its end extended beyond it in the string. The runs of period S/4
-// or more, at most 4n/S of them, come from Main-Lorentz over the whole
+// or more, each at least S/2 long, come from Main-Lorentz over the whole
 // string first, and each window adds those that start in it.
 #pragma once
 
