@@ -168,8 +168,9 @@
 //   from the cuts it was walked across, worked out again rather than held,
 //   twice per stretch: O(n).
 // tests/text/tst_scan_work_bound.cpp counts these steps (work_counts.h) on
-// adversarial texts made to drive each stage hardest, and checks the total
-// against 5 n log2 n.
+// adversarial texts made to drive each stage hardest, with the default
+// settings and with every long stretch swept window by window, and checks
+// the total against 6 n log2 n.
 //
 // Memory on a long stretch
 // ------------------------

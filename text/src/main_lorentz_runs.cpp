@@ -111,28 +111,28 @@ void MainLorentzRuns::crossing_long(std::vector<Length>& z_v, std::vector<Length
     const auto u_reversed = [s, mid](std::size_t i) { return s[mid - 1 - i]; };
     const auto forward = [s, l](std::size_t i) { return s[l + i]; };
     const auto backward = [s, r](std::size_t i) { return s[r - 1 - i]; };
-    z_function_of(v, nv, z_v.data());
-    z_function_of(u_reversed, nu, z_u.data());
-    count_work(WorkStage::runs_finder, 6 * (r - l));
+    std::size_t compared = z_function_of(v, nv, z_v.data());
+    compared += z_function_of(u_reversed, nu, z_u.data());
     // Around y = mid - k, k from nu down to min_period: `right` matches from
     // y on, against v, and `left` before it, from reverse(u)'s own Z-values.
-    z_against(v, nv, z_v.data(), forward, 0, nu - min_period + 1,
-              [&](std::size_t t, std::size_t right) {
-                  const std::size_t k = nu - t;
-                  const std::size_t left = k < nu ? std::size_t{z_u[k]} : 0;
-                  if (right > 0 && left + right >= k)
-                      report(l, r, mid - k - left, mid + right, k);
-              });
+    compared += z_against(v, nv, z_v.data(), forward, 0, nu - min_period + 1,
+                          [&](std::size_t t, std::size_t right) {
+                              const std::size_t k = nu - t;
+                              const std::size_t left = k < nu ? std::size_t{z_u[k]} : 0;
+                              if (right > 0 && left + right >= k)
+                                  report(l, r, mid - k - left, mid + right, k);
+                          });
     // Around y = mid, k from nv - 1 down to min_period: `left` matches
     // before mid + k, against reverse(u), and `right` from v's own.
     if (nv > min_period)
-        z_against(u_reversed, nu, z_u.data(), backward, 1, nv - min_period + 1,
-                  [&](std::size_t t, std::size_t left) {
-                      const std::size_t k = nv - t;
-                      const std::size_t right = z_v[k];
-                      if (left > 0 && left < k && left + right >= k)
-                          report(l, r, mid - left, mid + k + right, k);
-                  });
+        compared += z_against(u_reversed, nu, z_u.data(), backward, 1, nv - min_period + 1,
+                              [&](std::size_t t, std::size_t left) {
+                                  const std::size_t k = nv - t;
+                                  const std::size_t right = z_v[k];
+                                  if (left > 0 && left < k && left + right >= k)
+                                      report(l, r, mid - left, mid + k + right, k);
+                              });
+    count_work(WorkStage::runs_finder, compared);
     drop_repeated(first);
 }
 
