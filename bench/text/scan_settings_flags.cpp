@@ -41,7 +41,8 @@ hangul::ScanSettings take_scan_settings(int& argc, char** argv)
                  !number_after(argument, "--direct-budget=", settings.direct_budget) &&
                  !number_after(argument,
                                "--direct-stretch-limit=", settings.direct_stretch_limit) &&
-                 !number_after(argument, "--lyndon-budget=", settings.lyndon_budget))
+                 !number_after(argument, "--lyndon-budget=", settings.lyndon_budget) &&
+                 !number_after(argument, "--runs-window=", settings.runs_window))
             argv[kept++] = argv[i];
     }
     argc = kept;
@@ -69,6 +70,8 @@ std::string describe(const hangul::ScanSettings& settings)
         add("--direct-stretch-limit=" + std::to_string(settings.direct_stretch_limit));
     if (settings.lyndon_budget != defaults.lyndon_budget)
         add("--lyndon-budget=" + std::to_string(settings.lyndon_budget));
+    if (settings.runs_window != defaults.runs_window)
+        add("--runs-window=" + std::to_string(settings.runs_window));
     return out.empty() ? "defaults" : out;
 }
 

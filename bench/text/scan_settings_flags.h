@@ -7,6 +7,7 @@
 //   --direct-budget=N           comparisons per syllable of a long stretch's direct scan
 //   --direct-stretch-limit=N    stretches up to N syllables scanned directly
 //   --lyndon-budget=N           0 takes every stretch's runs from Main-Lorentz
+//   --runs-window=N             stretches over 4N syllables swept in windows of N
 // The filter calls of the benchmark go through the engine with these
 // settings, the same calls the public interface makes.
 #pragma once

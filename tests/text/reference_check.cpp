@@ -1,10 +1,10 @@
 // The reference comparison loop.
 #include "reference_check.h"
 
-#include <quintara/hangul_repeat_filter.h>
 #include "hangul_repeat_scan.h"
 #include "reference_scan.h"
 
+#include <quintara/hangul_repeat_filter.h>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +18,10 @@ struct Setting {
 };
 
 // Every stretch through its runs, found from their Lyndon roots and by
-// Main-Lorentz; short ones directly and long ones switching from the direct
-// scan to the runs part-way; short rests by the direct scan instead of the
-// literal rule; the defaults; the defaults with the exact candidate flags in
-// place of the vector ones; the defaults with the kept spans handed on at
-// every stretch where they can be.
+// Main-Lorentz, all at once and window by window; short ones directly and long ones switching from
+// the direct scan to the runs part-way; short rests by the direct scan instead of the literal rule;
+// the defaults; the defaults with the exact candidate flags in place of the vector ones; the
+// defaults with the kept spans handed on at every stretch where they can be.
 const Setting SETTINGS[] = {
     {"every stretch through its runs",
      {.direct_stretch_limit = 0, .direct_budget = 0, .literal_short_rests = false}},
@@ -33,6 +32,17 @@ const Setting SETTINGS[] = {
       .lyndon_budget = 0}},
     {"runs beyond 3 syllables, budget 1",
      {.direct_stretch_limit = 3, .direct_budget = 1, .literal_short_rests = false}},
+    {"every stretch through its runs, in windows of 8 starts",
+     {.direct_stretch_limit = 0,
+      .direct_budget = 0,
+      .literal_short_rests = false,
+      .runs_window = 8}},
+    {"runs beyond 3 syllables, from Main-Lorentz, in windows of 5 starts",
+     {.direct_stretch_limit = 3,
+      .direct_budget = 1,
+      .literal_short_rests = false,
+      .lyndon_budget = 0,
+      .runs_window = 5}},
     {"short rests by the direct scan", {.literal_short_rests = false}},
     {"defaults", {}},
     {"defaults, exact candidate flags", {.vector_prefilter = false}},
@@ -111,7 +121,8 @@ std::string check_against_reference(const std::u16string& text, int min_repeats)
     for (const Setting& setting : SETTINGS) {
         const quintara::hangul::ScanSettings& s = setting.settings;
         std::string failure = both_encodings(text, utf8, first, [&](auto in, auto& kept) {
-            return quintara::hangul::pass_spans(in, quintara::hangul::spaced_rules(min_repeats), kept, s);
+            return quintara::hangul::pass_spans(in, quintara::hangul::spaced_rules(min_repeats),
+                                                kept, s);
         });
         if (!failure.empty())
             return std::string("first pass, ") + setting.name + ", " + failure;

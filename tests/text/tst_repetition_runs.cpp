@@ -5,8 +5,13 @@
 // string goes through both methods, the Lyndon roots and Main-Lorentz (at
 // lengths that take its direct search, its budgeted comparisons and its
 // Z-functions), and through a budget so small that the Lyndon roots give up
-// part way and leave the string to Main-Lorentz.
+// part way and leave the string to Main-Lorentz. The runs found window by
+// window (WindowedRuns), at window sizes that put many window edges inside
+// runs, against those of the whole string, on random strings and on the
+// adversarial families.
+#include "adversarial_texts.h"
 #include "repetition_runs.h"
+#include "windowed_runs.h"
 
 #include <QObject>
 #include <QTest>
@@ -95,6 +100,8 @@ private slots:
     void known_runs();
     void random_strings_data();
     void random_strings();
+    void windows_data();
+    void windows();
 };
 
 void TestRepetitionRuns::known_runs_data()
@@ -183,6 +190,124 @@ void TestRepetitionRuns::random_strings()
                                      .arg(QLatin1String(METHODS[m].name))
                                      .arg(i)
                                      .arg(length)));
+        }
+    }
+}
+
+namespace {
+
+// The runs of `s` from its windows of `window` starts, with each window's
+// runs checked to start in it, in order; empty text on success.
+QString windowed_differs(const std::u16string& s, std::size_t window, const Runs& expected,
+                         quintara::hangul::RunFinder& finder)
+{
+    quintara::hangul::WindowedRuns windows;
+    windows.start(s, window, finder);
+    std::vector<quintara::hangul::RepetitionRun> all;
+    std::vector<quintara::hangul::RepetitionRun> some;
+    for (std::size_t j = 0; j < windows.windows(); ++j) {
+        windows.runs_of(j, finder, some);
+        for (std::size_t i = 0; i < some.size(); ++i) {
+            if (some[i].begin < j * window || some[i].begin >= (j + 1) * window ||
+                (i > 0 && some[i].begin < some[i - 1].begin))
+                return QStringLiteral("window %1 gives a run at %2 out of place")
+                    .arg(j)
+                    .arg(some[i].begin);
+        }
+        all.insert(all.end(), some.begin(), some.end());
+    }
+    const Runs found = sorted(all);
+    if (found == expected)
+        return {};
+    std::size_t i = 0;
+    while (i < found.size() && i < expected.size() && found[i] == expected[i])
+        ++i;
+    const auto describe = [](const Runs& runs, std::size_t i) {
+        if (i >= runs.size())
+            return QStringLiteral("nothing");
+        const auto& [begin, end, period] = runs[i];
+        return QStringLiteral("%1-%2/%3").arg(begin).arg(end).arg(period);
+    };
+    return QStringLiteral("%1 runs against %2; first difference %3 against %4")
+        .arg(found.size())
+        .arg(expected.size())
+        .arg(describe(found, i), describe(expected, i));
+}
+
+constexpr std::size_t WINDOWS[] = {4, 5, 7, 16, 61};
+
+} // namespace
+
+void TestRepetitionRuns::windows_data()
+{
+    QTest::addColumn<QString>("family"); // empty: random strings
+    QTest::newRow("random strings") << QString();
+    for (const adversarial::Family& family : adversarial::families())
+        QTest::newRow(family.name.c_str()) << QString::fromStdString(family.name);
+}
+
+void TestRepetitionRuns::windows()
+{
+    QFETCH(QString, family);
+    quintara::hangul::RunFinder finder;
+    quintara::hangul::RunFinder main_lorentz(0);
+    if (family.isEmpty()) {
+        std::mt19937_64 rng(7);
+        for (int i = 0; i < 3000; ++i) {
+            const std::size_t alphabet = 1 + rng() % 3;
+            const std::size_t length = rng() % 300;
+            std::u16string s;
+            while (s.size() < length) {
+                if (i % 2 == 1 && !s.empty() && rng() % 3 == 0)
+                    s += s.substr(rng() % s.size());
+                else
+                    s.push_back(static_cast<char16_t>(0xAC00 + rng() % alphabet));
+            }
+            s.resize(length);
+            const Runs expected = from_definition(s);
+            for (const std::size_t window : WINDOWS) {
+                const QString fault = windowed_differs(s, window, expected, finder);
+                if (!fault.isEmpty())
+                    QFAIL(qPrintable(QStringLiteral("case %1 (length %2), window %3: %4")
+                                         .arg(i)
+                                         .arg(length)
+                                         .arg(window)
+                                         .arg(fault)));
+            }
+        }
+        return;
+    }
+    for (const adversarial::Family& f : adversarial::families()) {
+        if (f.name != family.toStdString())
+            continue;
+        for (const std::size_t length : {1000, 6000}) {
+            const std::u16string s = adversarial::make_text(f, length);
+            // Each maximal stretch of syllables, as the scan sees them.
+            for (std::size_t b = 0; b < s.size();) {
+                std::size_t e = b;
+                while (e < s.size() && s[e] >= 0xAC00 && s[e] <= 0xD7AF)
+                    ++e;
+                if (e - b > 8) {
+                    const std::u16string stretch = s.substr(b, e - b);
+                    std::vector<quintara::hangul::RepetitionRun> whole;
+                    finder.find(stretch, whole);
+                    const Runs expected = sorted(whole);
+                    for (const std::size_t window : WINDOWS) {
+                        for (quintara::hangul::RunFinder* used : {&finder, &main_lorentz}) {
+                            const QString fault =
+                                windowed_differs(stretch, window, expected, *used);
+                            if (!fault.isEmpty())
+                                QFAIL(qPrintable(
+                                    QStringLiteral("length %1, stretch at %2, window %3: %4")
+                                        .arg(length)
+                                        .arg(b)
+                                        .arg(window)
+                                        .arg(fault)));
+                        }
+                    }
+                }
+                b = e + 1;
+            }
         }
     }
 }

@@ -146,7 +146,17 @@
 //   segment (the exponents of a word's runs add up to less than 3L). The
 //   sweep visits each position once with the runs active there, which hold
 //   primitively rooted squares starting at the position, of distinct
-//   periods: O(log L) of them by the three-squares lemma. O(n log n) in all.
+//   periods: O(log L) of them by the three-squares lemma; a run with fewer
+//   than two periods left at the position does not enter. A stretch of more
+//   than 4 * runs_window syllables has its runs found window by window as
+//   the sweep reaches them (windowed_runs.cpp): each window of runs_window
+//   owned starts is searched over 1.5 times that, so the finders cost 1.5
+//   times what they would on the stretch at once; a run that reaches a
+//   window's end is extended past it, and those extensions read at most L
+//   syllables in all, since at most one run is extended at each window's
+//   end and no two extensions overlap; the runs of period runs_window / 4
+//   or more come from Main-Lorentz's crossings over the whole stretch,
+//   only for those periods, O(L log L). O(n log n) in all.
 // - second pass: each seed costs a binary search among the cuts not yet
 //   handed on; a stretch of the result is walked once, back across cuts to
 //   its start and forward in pieces each bounded by the next cut, resuming
@@ -154,9 +164,33 @@
 //   syllable is read and each cut jumped once; it is then assembled and
 //   scanned once: O(n log n) with the runs.
 // - kept spans: each cut is handed on once: O(n).
+// - second pass pieces: a result's stretch is mapped back to the text
+//   from the cuts it was walked across, worked out again rather than held,
+//   twice per stretch: O(n).
 // tests/text/tst_scan_work_bound.cpp counts these steps (work_counts.h) on
-// adversarial texts made to drive each stage hardest, and checks the total
-// against 5 n log2 n.
+// adversarial texts made to drive each stage hardest, with the default
+// settings and with every long stretch swept window by window, and checks
+// the total against 6 n log2 n.
+//
+// Memory on a long stretch
+// ------------------------
+// A stretch that no cut can split is scanned whole, so its buffers grow with
+// its length L. What is held at once, per syllable: its UTF-16 codes (2
+// bytes; in the second pass a second copy, assembled or decoded); the
+// first pass's cuts and the kept spans (16 bytes each, one per cut); and the
+// runs. Up to 4 * runs_window syllables, all the runs are found at once and
+// kept for the second pass when the first changes nothing: the finders'
+// buffers (the Lyndon roots' 24 bytes per syllable, or Main-Lorentz's Z
+// arrays) and the runs (24 bytes each, fewer than one per syllable) with
+// their counting sort. Beyond that, the runs come window by window: one
+// window's finders and runs, the runs of period runs_window / 4 or more
+// (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
+// syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
+// are worked out again from the cuts, not held. A phase's buffers for a long stretch go before the
+// next phase allocates: the windows and the finders' buffers once the sweep ends, the second pass's
+// copy once it is scanned, so that what the final hand-on of the kept spans holds is the cuts and
+// the spans. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
+// it on the adversarial shapes through quintara-clean.
 //
 // Tests
 // -----
@@ -173,7 +207,8 @@
 // (tests/support/adversarial_texts.h) against the reference scan under every
 // scan setting. tests/text/tst_scan_work_bound.cpp: the steps of each stage
 // counted on them. tests/text/tst_repetition_runs.cpp: the runs finder
-// against runs enumerated from the definition.
+// against runs enumerated from the definition, and the runs found window by
+// window at small windows against those of the whole stretch.
 // tests/text/fuzz_hangul_repeats.cpp: the reference comparison under
 // libFuzzer.
 #include "hangul_repeat_scan.h"

@@ -11,6 +11,11 @@
 // A region that touches the segment's edge while its period goes on beyond it
 // belongs to a larger segment and is left to that one.
 //
+// The runs of long periods alone (find_long) take the same crossings without
+// the copies: the Z-values of v and of reverse(u) are kept, and those of the
+// segment against each are worked out one position at a time and used at
+// once, so a crossing holds one Z-value per code unit of its segment.
+//
 // Where the text repeats little, most of those extensions end at the first
 // comparison, so each crossing first compares directly under a budget of work
 // linear in the segment, and only a crossing that runs out of it pays for the
@@ -55,6 +60,80 @@ void MainLorentzRuns::find(std::u16string_view s, std::vector<RepetitionRun>& ru
         wide_z_backward_.resize(capacity);
     }
     split(0, s.size());
+}
+
+void MainLorentzRuns::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
+                                std::size_t min_period)
+{
+    s_ = s;
+    runs_ = &runs;
+    if (min_period == 0 || s.size() < 2 * min_period)
+        return;
+    // The halves' Z-values: at most s.size() / 2 + 1 each.
+    const std::size_t half = s.size() / 2 + 1;
+    if (s.size() < UINT32_MAX) {
+        z_forward_.resize(half);
+        z_backward_.resize(half);
+        split_long(z_forward_, z_backward_, 0, s.size(), min_period);
+    } else {
+        wide_z_forward_.resize(half);
+        wide_z_backward_.resize(half);
+        split_long(wide_z_forward_, wide_z_backward_, 0, s.size(), min_period);
+    }
+}
+
+// A run of period min_period or more is at least twice as long, so segments
+// shorter than that hold none.
+template <typename Length>
+void MainLorentzRuns::split_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
+                                 std::size_t r, std::size_t min_period)
+{
+    if (r - l < 2 * min_period)
+        return;
+    const std::size_t mid = l + (r - l) / 2;
+    split_long(z_v, z_u, l, mid, min_period);
+    split_long(z_v, z_u, mid, r, min_period);
+    crossing_long(z_v, z_u, l, mid, r, min_period);
+}
+
+template <typename Length>
+void MainLorentzRuns::crossing_long(std::vector<Length>& z_v, std::vector<Length>& z_u,
+                                    std::size_t l, std::size_t mid, std::size_t r,
+                                    std::size_t min_period)
+{
+    const std::size_t first = runs_->size();
+    const std::size_t nu = mid - l;
+    const std::size_t nv = r - mid;
+    const char16_t* s = s_.data();
+    // v = s[mid..r) and reverse(u), u = s[l..mid); the segment read
+    // forward from l and backward from r - 1.
+    const auto v = [s, mid](std::size_t i) { return s[mid + i]; };
+    const auto u_reversed = [s, mid](std::size_t i) { return s[mid - 1 - i]; };
+    const auto forward = [s, l](std::size_t i) { return s[l + i]; };
+    const auto backward = [s, r](std::size_t i) { return s[r - 1 - i]; };
+    std::size_t compared = z_function_of(v, nv, z_v.data());
+    compared += z_function_of(u_reversed, nu, z_u.data());
+    // Around y = mid - k, k from nu down to min_period: `right` matches from
+    // y on, against v, and `left` before it, from reverse(u)'s own Z-values.
+    compared += z_against(v, nv, z_v.data(), forward, 0, nu - min_period + 1,
+                          [&](std::size_t t, std::size_t right) {
+                              const std::size_t k = nu - t;
+                              const std::size_t left = k < nu ? std::size_t{z_u[k]} : 0;
+                              if (right > 0 && left + right >= k)
+                                  report(l, r, mid - k - left, mid + right, k);
+                          });
+    // Around y = mid, k from nv - 1 down to min_period: `left` matches
+    // before mid + k, against reverse(u), and `right` from v's own.
+    if (nv > min_period)
+        compared += z_against(u_reversed, nu, z_u.data(), backward, 1, nv - min_period + 1,
+                              [&](std::size_t t, std::size_t left) {
+                                  const std::size_t k = nv - t;
+                                  const std::size_t right = z_v[k];
+                                  if (left > 0 && left < k && left + right >= k)
+                                      report(l, r, mid - left, mid + k + right, k);
+                              });
+    count_work(WorkStage::runs_finder, compared);
+    drop_repeated(first);
 }
 
 bool MainLorentzRuns::split(std::size_t l, std::size_t r)

@@ -18,6 +18,14 @@ public:
     // Appends the runs of `s` to `runs`, in no particular order. `s` must not
     // contain U+0000, which serves as a separator inside the search.
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
+    // Appends the runs of `s` whose smallest period is at least
+    // `min_period`, and possibly also runs of a smaller smallest period q
+    // and at least 2 * min_period code units, reported with a multiple of q
+    // (the caller, which knows the runs of smaller periods, drops those).
+    // Its memory is one 32-bit Z-value per code unit (64-bit past
+    // UINT32_MAX code units) and nothing else of the string's size but the
+    // runs.
+    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period);
 
 private:
     // Both return whether the segment's crossing needed the Z-functions.
@@ -27,6 +35,12 @@ private:
     template <typename Length>
     void crossing_with(std::vector<Length>& z_forward, std::vector<Length>& z_backward,
                        std::size_t l, std::size_t mid, std::size_t r);
+    template <typename Length>
+    void split_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
+                    std::size_t r, std::size_t min_period);
+    template <typename Length>
+    void crossing_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
+                       std::size_t mid, std::size_t r, std::size_t min_period);
     void small_segment(std::size_t l, std::size_t r);
     void report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k);
     void drop_repeated(std::size_t first);

@@ -60,4 +60,21 @@ void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
     release_if_large(main_lorentz_, s.size());
 }
 
+void RunFinder::release()
+{
+    lyndon_.reset();
+    main_lorentz_.reset();
+}
+
+void RunFinder::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
+                          std::size_t min_period)
+{
+    if (!main_lorentz_)
+        main_lorentz_ = std::make_unique<MainLorentzRuns>();
+    main_lorentz_->find_long(s, runs, min_period);
+    // Its Z-values are of the whole string, which the windows that follow
+    // do not need.
+    main_lorentz_.reset();
+}
+
 } // namespace quintara::hangul

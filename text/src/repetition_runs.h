@@ -39,6 +39,12 @@ public:
     // Appends the runs of `s` to `runs`, in no particular order. `s` must not
     // contain U+0000.
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
+    // Appends the runs of `s` of smallest period min_period or more, by
+    // Main-Lorentz, and maybe runs of smaller periods reported with a
+    // multiple of theirs (MainLorentzRuns::find_long).
+    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period);
+    // Drops the buffers kept for the next string.
+    void release();
 
 private:
     std::size_t lyndon_budget_;

@@ -11,6 +11,21 @@ namespace quintara::hangul {
 void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder)
 {
     const std::u16string_view part = stretch.codes.substr(from);
+    runs_from_ = from;
+    if (windowed(part.size(), window_)) {
+        // The windows' runs replace each other in runs_; all the sweep keeps
+        // of them is the active set.
+        std::vector<RepetitionRun>().swap(runs_);
+        if (!windows_)
+            windows_ = std::make_unique<WindowedRuns>();
+        windows_->start(part, window_, finder);
+        finder_ = &finder;
+        next_window_ = 0;
+        start(stretch);
+        return;
+    }
+    windows_.reset();
+    finder_ = nullptr;
     found_.clear();
     finder.find(part, found_);
     // Counting sort by start.
@@ -31,9 +46,21 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     start(stretch);
 }
 
+void RunsScan::release_windows()
+{
+    if (!windows_)
+        return;
+    windows_.reset();
+    std::vector<RepetitionRun>().swap(runs_);
+    std::vector<RepetitionRun>().swap(active_);
+    finder_->release();
+}
+
 void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
                      std::vector<RepetitionRun> runs)
 {
+    windows_.reset();
+    finder_ = nullptr;
     runs_ = std::move(runs);
     runs_from_ = runs_from;
     count_work(WorkStage::runs_sweep, runs.size());
@@ -58,8 +85,21 @@ void RunsScan::start(const StretchContext& stretch)
 
 const std::vector<RepetitionRun>& RunsScan::active_at(std::size_t x)
 {
-    for (; next_run_ < runs_.size() && runs_[next_run_].begin <= x; ++next_run_)
-        active_.push_back(runs_[next_run_]);
+    // A run that already has fewer than two periods left at x does not
+    // enter, so that the active set stays small after a match jumps over
+    // many runs.
+    for (;;) {
+        for (; next_run_ < runs_.size() && runs_[next_run_].begin <= x; ++next_run_)
+            if (runs_[next_run_].end >= x + 2 * runs_[next_run_].period)
+                active_.push_back(runs_[next_run_]);
+        // Every window up to x's is taken, none skipped: a run that starts
+        // in a window the scan jumped over may still hold x.
+        if (!windows_ || next_run_ < runs_.size() || next_window_ == windows_->windows() ||
+            next_window_ * window_ > x)
+            break;
+        windows_->runs_of(next_window_++, *finder_, runs_);
+        next_run_ = 0;
+    }
     // The runs active at x hold primitively rooted squares that start at x,
     // of distinct periods: O(log n) of them by the three-squares lemma.
     count_work(WorkStage::runs_sweep, 1 + active_.size());

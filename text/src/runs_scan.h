@@ -10,8 +10,11 @@
 
 #include "repetition_runs.h"
 #include "stretch_answer.h"
+#include "windowed_runs.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -20,15 +23,35 @@ namespace quintara::hangul {
 
 class RunsScan {
 public:
-    // Finds the runs of the stretch's syllables from `from` on.
+    // Whether the runs of `units` syllables are found window by window, as
+    // they are swept, rather than all at once (`window` as in
+    // ScanSettings::runs_window).
+    static bool windowed(std::size_t units, std::size_t window)
+    {
+        return window > 0 && units / 4 > std::max<std::size_t>(window, 4);
+    }
+
+    explicit RunsScan(std::size_t window)
+        : window_(window == 0 ? 0 : std::max<std::size_t>(window, 4))
+    {
+    }
+
+    // Finds the runs of the stretch's syllables from `from` on, all at once
+    // or, for a long stretch, window by window as the sweep reaches them.
     void prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder);
     // Takes runs found before, of the syllables from `runs_from` on and
     // sorted by start, to answer from runs_from on.
     void adopt(const StretchContext& stretch, std::size_t runs_from,
                std::vector<RepetitionRun> runs);
 
+    // Whether all the runs of the syllables from runs_from() on are held,
+    // that is, they were not found window by window.
+    bool holds_all() const { return windows_ == nullptr; }
+    // After a sweep window by window: drops the windows, their runs and the
+    // finder's buffers, which the next phase does not need.
+    void release_windows();
     // Hands the runs in use over, leaving none: those of the syllables from
-    // runs_from() on, sorted by start.
+    // runs_from() on, sorted by start; only when holds_all().
     std::vector<RepetitionRun> take_runs() { return std::move(runs_); }
     std::size_t runs_from() const { return runs_from_; }
 
@@ -40,6 +63,12 @@ private:
     void start(const StretchContext& stretch);
     const std::vector<RepetitionRun>& active_at(std::size_t x);
 
+    std::size_t window_;
+    // Set while a stretch's runs come window by window: the windows, the
+    // finder they use and the next window to take.
+    std::unique_ptr<WindowedRuns> windows_;
+    RunFinder* finder_ = nullptr;
+    std::size_t next_window_ = 0;
     std::size_t runs_from_ = 0;
     std::vector<RepetitionRun> found_;
     std::vector<std::size_t> starts_;

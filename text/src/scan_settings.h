@@ -12,7 +12,7 @@ namespace quintara::hangul {
 // The filter benchmark sets each field from its command line
 // (--direct-stretch-limit=N, --direct-budget=N, --no-vector-prefilter,
 // --no-judged-space-runs, --no-literal-short-rests, --release-span=N,
-// --lyndon-budget=N), which
+// --lyndon-budget=N, --runs-window=N), which
 // shows what each default saves and on which inputs.
 struct ScanSettings {
     // Stretches of syllables up to this length are scanned directly; longer
@@ -44,6 +44,12 @@ struct ScanSettings {
     // may spend before it leaves a stretch to Main-Lorentz; tests set 0 to
     // take every stretch's runs from Main-Lorentz.
     std::size_t lyndon_budget = RunFinder::LYNDON_BUDGET;
+    // A stretch longer than four times this many syllables has its runs
+    // found and swept window by window, each window owning this many
+    // starts (windowed_runs.h), so that its memory is that of a window;
+    // shorter ones have all their runs found at once, which the second
+    // pass can then take back. Tests lower it to force many windows.
+    std::size_t runs_window = std::size_t{1} << 18;
 };
 
 } // namespace quintara::hangul

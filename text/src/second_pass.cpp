@@ -8,6 +8,18 @@
 
 namespace quintara::hangul {
 
+namespace {
+
+// A long stretch's buffers go once it is scanned, so that they do not add to
+// what the next phase holds; shorter ones are kept for the next stretch.
+template <typename T> void release_if_large(std::vector<T>& buffer)
+{
+    if (buffer.capacity() > RunFinder::KEPT_BUFFER_UNITS)
+        std::vector<T>().swap(buffer);
+}
+
+} // namespace
+
 // False when the seed's stretch reaches past `limit`; the walk along it
 // is then kept and goes on from where it stopped at the next call.
 bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
@@ -47,6 +59,7 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
                                          .chains = nullptr,
                                          .rules = rules_};
             scanner_.scan(stretch, 0, cuts_, memo_, seed.begin, false);
+            release_if_large(scratch_);
             return true;
         }
         start_walk(seed, i);
@@ -71,10 +84,6 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
             walk_j_ < first_cuts_.size() ? std::min(first_cuts_[walk_j_].begin, settled) : settled;
         const std::size_t stop = text_.find_non_syllable(walk_y_, bound);
         count_work(WorkStage::second_pass, 1 + (stop - walk_y_) / width);
-        if (!pieces_.empty() && pieces_.back().end == walk_y_)
-            pieces_.back().end = stop; // a piece cut short by `limit` goes on
-        else
-            pieces_.push_back({.index = walk_length_, .begin = walk_y_, .end = stop});
         walk_length_ += (stop - walk_y_) / width;
         walk_y_ = stop;
     }
@@ -86,11 +95,13 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
     // syllables are only gathered here.
     codes_.clear();
     codes_.reserve(walk_length_);
-    for (const Piece& piece : pieces_) {
+    std::size_t pieces = 0;
+    Pieces all = pieces_of_walk();
+    for (Piece piece; all.next(piece); ++pieces) {
         const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
         codes_.insert(codes_.end(), part.begin(), part.end());
     }
-    count_work(WorkStage::second_pass, codes_.size() + pieces_.size());
+    count_work(WorkStage::second_pass, codes_.size() + pieces);
     if (!may_repeat_back_to_back({codes_.data(), codes_.size()}, rules_.shortest_unit))
         return true;
     const StretchContext stretch{.codes = {codes_.data(), codes_.size()},
@@ -104,17 +115,26 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
     found_.clear();
     scanner_.scan(stretch, 0, found_, memo_, NOT_KNOWN, false);
     // Assembled index to text offset: cuts come in order, so do pieces.
-    std::size_t piece = 0;
+    Pieces again = pieces_of_walk();
+    Piece piece;
+    Piece next;
+    again.next(piece);
+    bool more = again.next(next);
     const auto offset = [&](std::size_t index) {
-        while (piece + 1 < pieces_.size() && pieces_[piece + 1].index <= index)
-            ++piece;
-        return pieces_[piece].begin + width * (index - pieces_[piece].index);
+        while (more && next.index <= index) {
+            piece = next;
+            more = again.next(next);
+        }
+        return piece.begin + width * (index - piece.index);
     };
     for (const Cut& cut : found_) {
         const std::size_t begin = offset(cut.begin);
         cuts_.push_back({.begin = begin, .end = offset(cut.end - 1) + width});
     }
-    count_work(WorkStage::second_pass, found_.size() + pieces_.size());
+    count_work(WorkStage::second_pass, found_.size() + pieces);
+    release_if_large(codes_);
+    release_if_large(scratch_);
+    release_if_large(found_);
     return true;
 }
 
@@ -142,7 +162,28 @@ void SeededScan::start_walk(const Seed& seed, std::size_t i)
     walk_y_ = y;
     walk_j_ = j;
     walk_length_ = 0;
-    pieces_.clear();
+    walk_begin_ = y;
+    walk_first_cut_ = j;
+}
+
+// The pieces of the walk that just ended at walk_y_, from the cuts between
+// its start and its end: each piece runs from a cut's end (or the start) to
+// the next cut's begin (or the end), and holds only syllables.
+bool SeededScan::Pieces::next(Piece& piece)
+{
+    for (;;) {
+        if (j < cuts.size() && cuts[j].begin == y) {
+            y = cuts[j++].end;
+            continue;
+        }
+        if (y >= end)
+            return false;
+        const std::size_t stop = j < cuts.size() ? std::min(cuts[j].begin, end) : end;
+        piece = {.index = index, .begin = y, .end = stop};
+        index += (stop - y) / width;
+        y = stop;
+        return true;
+    }
 }
 
 } // namespace quintara::hangul

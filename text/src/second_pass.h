@@ -80,7 +80,26 @@ private:
         std::size_t begin;
         std::size_t end;
     };
-    std::vector<Piece> pieces_;
+    // The pieces of a walk, in order, worked out again from the cuts each
+    // time they are needed rather than held: a long stretch with a cut
+    // every few syllables would hold more pieces than syllables.
+    struct Pieces {
+        const std::vector<Cut>& cuts;
+        std::size_t width;
+        std::size_t end;
+        std::size_t y;
+        std::size_t j;
+        std::size_t index = 0;
+        bool next(Piece& piece);
+    };
+    Pieces pieces_of_walk() const
+    {
+        return {.cuts = first_cuts_,
+                .width = text_.syllable_width(),
+                .end = walk_y_,
+                .y = walk_begin_,
+                .j = walk_first_cut_};
+    }
     std::vector<Cut> found_;
     // The walk along a result's stretch that reached past the last limit:
     // where it stands, the next first-pass cut, the syllables so far.
@@ -88,6 +107,9 @@ private:
     std::size_t walk_y_ = 0;
     std::size_t walk_j_ = 0;
     std::size_t walk_length_ = 0;
+    // Where the walk started, and the first cut at or after that.
+    std::size_t walk_begin_ = 0;
+    std::size_t walk_first_cut_ = 0;
 };
 
 } // namespace quintara::hangul

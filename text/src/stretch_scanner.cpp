@@ -55,15 +55,25 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
     else
         // When recording, the runs of the whole stretch, so that the
         // second pass can take them back wherever its own direct scan
-        // stops.
-        runs_.prepare(stretch, record ? 0 : x, finder_);
+        // stops; a stretch whose runs come window by window is not
+        // recorded, since its runs are never all held.
+        runs_.prepare(stretch, record && !RunsScan::windowed(length, settings_.runs_window) ? 0 : x,
+                      finder_);
+    std::optional<std::size_t> matched_to_end;
     while (x < length && !hopeless(x)) {
         const Answer answer = runs_.answer_at(stretch, x);
-        if (apply(x, answer, x))
-            return answer.end;
+        if (apply(x, answer, x)) {
+            matched_to_end = answer.end;
+            break;
+        }
     }
+    // Runs found window by window are never all held, so not recorded.
+    const bool holds_all = runs_.holds_all();
+    runs_.release_windows();
+    if (matched_to_end)
+        return *matched_to_end;
     // Only a stretch left as it was can meet the second pass unchanged.
-    if (record && memo && cuts.size() == cuts_before)
+    if (record && memo && cuts.size() == cuts_before && holds_all)
         memo->record(stretch.begin, length, runs_.runs_from(), runs_.take_runs());
     return stretch_end;
 }

@@ -66,6 +66,7 @@ public:
     explicit StretchScanner(const ScanSettings& settings)
         : settings_(settings)
         , finder_(settings.lyndon_budget)
+        , runs_(settings.runs_window)
     {
     }
 

@@ -69,4 +69,75 @@ void z_function(const char16_t* x, std::size_t len, std::size_t limit, Length* z
     }
 }
 
+// The Z-function of a string read through `x(i)`, for 0 <= i < len, with
+// no copy of it: z[i] for 0 <= i < len. Returns the code units compared,
+// at most one per position and one per code unit.
+template <typename Read, typename Length>
+std::size_t z_function_of(Read x, std::size_t len, Length* z)
+{
+    std::size_t compared = 0;
+    if (len == 0)
+        return compared;
+    z[0] = static_cast<Length>(len);
+    std::size_t box_begin = 0;
+    std::size_t box_end = 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        std::size_t zi = 0;
+        if (i < box_end) {
+            const std::size_t known = z[i - box_begin];
+            if (known < box_end - i) {
+                z[i] = static_cast<Length>(known);
+                continue;
+            }
+            zi = box_end - i;
+        }
+        const std::size_t from = zi;
+        while (i + zi < len && x(zi) == x(i + zi))
+            ++zi;
+        compared += zi - from + 1;
+        z[i] = static_cast<Length>(zi);
+        if (i + zi > box_end) {
+            box_begin = i;
+            box_end = i + zi;
+        }
+    }
+    return compared;
+}
+
+// For each position i in [from, to) of a text read through `t(i)`, the
+// length of the longest common prefix of the text from i and the pattern
+// read through `x`, of `len` code units, whose Z-function is `zx`; handed
+// to `found(i, length)` in increasing i and not kept. The text must be
+// readable wherever it agrees with the pattern. Returns the code units
+// compared, at most one per position and one per code unit of the text.
+template <typename Pattern, typename Length, typename Text, typename Found>
+std::size_t z_against(Pattern x, std::size_t len, const Length* zx, Text t, std::size_t from,
+                      std::size_t to, Found found)
+{
+    std::size_t compared = 0;
+    std::size_t box_begin = 0;
+    std::size_t box_end = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        std::size_t zi = 0;
+        if (i < box_end) {
+            const std::size_t known = zx[i - box_begin];
+            if (known < box_end - i) {
+                found(i, known);
+                continue;
+            }
+            zi = box_end - i;
+        }
+        const std::size_t start = zi;
+        while (zi < len && x(zi) == t(i + zi))
+            ++zi;
+        compared += zi - start + 1;
+        found(i, zi);
+        if (i + zi > box_end) {
+            box_begin = i;
+            box_end = i + zi;
+        }
+    }
+    return compared;
+}
+
 } // namespace quintara::hangul

@@ -1,0 +1,124 @@
+// The runs of a long string, window by window; see windowed_runs.h.
+//
+// Why the windows give each run exactly once. Let S be the window, P = S/4,
+// window j search w = [lo, hi) with lo = jS and hi = min(n, (j+1)S + 2P),
+// and own the starts [lo, lo + S).
+// - A run [b, e) of period p < P with b owned by window j is a run of w cut
+//   at hi: [b, min(e, hi)) has period p and, where hi < n,
+//   hi - b > 2P > 2p code units, so it is a repetition of w; it is
+//   maximal in w on the left (b = lo has s[lo - 1] != s[lo - 1 + p], which
+//   is checked in the string) and on the right unless it reaches hi; and its
+//   smallest period in w is p, since a smaller one q would, by Fine and
+//   Wilf over at least p + q code units, make gcd(p, q) < p a period of the
+//   run's root and so of the run. A run of w that reaches hi < n is
+//   extended in the string while s[e] == s[e - p], which gives e.
+// - Conversely a run of w of period p < P that starts at b in the owned
+//   starts, and not at lo with s[lo - 1] == s[lo - 1 + p], is maximal in
+//   the string once extended, and its smallest period there is p by the
+//   same argument. A run of w that starts at lo with that match began
+//   before lo and belongs to an earlier window; one that starts past the
+//   owned starts belongs to a later one.
+// - Runs of period P or more come from Main-Lorentz's crossings over the
+//   whole string, only for the periods from P on (MainLorentzRuns::find_long).
+//   Its report of a region with a period k >= P can also be a run of
+//   smaller smallest period q (k a multiple of q); that region is then
+//   maximal for q too, so it is exactly the run [b, e) of period q, which
+//   the window of b gives: the long report with the same start and end is
+//   dropped.
+// Cost. Window j's search costs that of 1.5 S code units. Every run
+// extended past hi contains [hi - 2P, hi), and two distinct runs of periods
+// p, q < P share fewer than p + q < 2P code units, so at most one run is
+// extended at each window's end, and what two windows' extensions read
+// cannot overlap either: the extensions read at most n code units in all.
+// Main-Lorentz's levels go down to segments of 2P: O(n log(n / P)).
+#include "windowed_runs.h"
+
+#include "work_counts.h"
+
+#include <algorithm>
+
+namespace quintara::hangul {
+
+void WindowedRuns::start(std::u16string_view s, std::size_t window, RunFinder& finder)
+{
+    s_ = s;
+    window_ = std::max<std::size_t>(window, 4);
+    long_period_ = window_ / 4;
+    long_runs_.clear();
+    next_long_ = 0;
+    finder.find_long(s, long_runs_, long_period_);
+    std::sort(long_runs_.begin(), long_runs_.end(),
+              [](const RepetitionRun& x, const RepetitionRun& y) {
+                  return x.begin != y.begin ? x.begin < y.begin : x.end < y.end;
+              });
+    count_work(WorkStage::runs_finder, long_runs_.size());
+}
+
+void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<RepetitionRun>& runs)
+{
+    const std::size_t n = s_.size();
+    const char16_t* s = s_.data();
+    const std::size_t lo = j * window_;
+    const std::size_t owned_end = std::min(n, lo + window_);
+    const std::size_t hi = std::min(n, owned_end + 2 * long_period_);
+    found_.clear();
+    finder.find(s_.substr(lo, hi - lo), found_);
+    std::size_t kept = 0;
+    std::size_t extended = 0;
+    for (RepetitionRun run : found_) {
+        run.begin += lo;
+        run.end += lo;
+        if (run.begin >= owned_end || run.period >= long_period_)
+            continue;
+        if (run.begin == lo && lo > 0 && s[lo - 1] == s[lo - 1 + run.period])
+            continue;
+        if (run.end == hi) {
+            std::size_t e = hi;
+            while (e < n && s[e] == s[e - run.period])
+                ++e;
+            extended += e - hi;
+            run.end = e;
+        }
+        found_[kept++] = run;
+    }
+    found_.resize(kept);
+    for (; next_long_ < long_runs_.size() && long_runs_[next_long_].begin < owned_end; ++next_long_)
+        found_.push_back(long_runs_[next_long_]);
+
+    // Counting sort by start.
+    const std::size_t owned = owned_end - lo;
+    starts_.assign(owned + 1, 0);
+    for (const RepetitionRun& run : found_)
+        ++starts_[run.begin - lo + 1];
+    for (std::size_t x = 1; x <= owned; ++x)
+        starts_[x] += starts_[x - 1];
+    runs.resize(found_.size());
+    for (const RepetitionRun& run : found_)
+        runs[starts_[run.begin - lo]++] = run;
+    count_work(WorkStage::runs_finder, 2 * owned + 2 * found_.size() + extended);
+
+    // A long report that is a window's run of smaller period, reported with
+    // a multiple of it, has that run's start and end.
+    if (next_long_ == 0 || long_runs_.empty())
+        return;
+    // Marked with period 0 first, then dropped, so that every check sees
+    // the block as it was.
+    for (std::size_t i = 0; i < runs.size();) {
+        std::size_t k = i;
+        while (k < runs.size() && runs[k].begin == runs[i].begin)
+            ++k;
+        for (std::size_t a = i; a < k; ++a) {
+            if (runs[a].period < long_period_)
+                continue;
+            for (std::size_t b = i; b < k; ++b)
+                if (runs[b].period != 0 && runs[b].period < long_period_ &&
+                    runs[b].end == runs[a].end)
+                    runs[a].period = 0;
+        }
+        count_work(WorkStage::runs_finder, (k - i) * (k - i));
+        i = k;
+    }
+    std::erase_if(runs, [](const RepetitionRun& run) { return run.period == 0; });
+}
+
+} // namespace quintara::hangul
