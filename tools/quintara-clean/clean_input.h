@@ -24,11 +24,12 @@
 //
 // Anything else (a pipe, a terminal, a file that cannot be mapped) is read
 // into a window's buffer. What fits in it is validated and filtered from
-// memory, as a file that fits in a window is. A longer input is spooled (clean_spool.h) as it is
-// read, each buffer's worth validated on the way (a sequence cut by the buffer's end is carried to
-// the next), and once all of it is known to be valid it is filtered from the spool as a mapped
-// file. So memory stays at about a window for a stream of any size, and an invalid stream writes
-// nothing.
+// memory, as a file that fits in a window is. A longer input is spooled
+// (clean_spool.h) as it is read, each buffer's worth validated on the way (a
+// sequence cut by the buffer's end is carried to the next), and once all of
+// it is known to be valid it is filtered from the spool as a mapped file. So
+// memory stays at about two windows for a stream of any size, and an invalid
+// stream writes nothing.
 #pragma once
 
 #include "clean_chunk_filter.h"
