@@ -20,6 +20,7 @@ using kernels::UTF16_READ;
 using kernels::UTF8_READ;
 
 static_assert(RepeatCandidates::WINDOW_BLOCKS == RUN_BLOCKS);
+static_assert(RepeatCandidates::FLAG_BLOCK == BLOCK);
 
 // One of the three bytes from `from` of the `n` bytes at `s` could lead a
 // syllable.
@@ -150,11 +151,6 @@ std::size_t RepeatCandidates::next(std::size_t from)
     return find<true>(from);
 }
 
-std::size_t RepeatCandidates::next_unchecked(std::size_t from)
-{
-    return find<false>(from);
-}
-
 template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
 {
     const std::size_t n = text_.size();
@@ -208,5 +204,7 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
     }
     return n;
 }
+
+template std::size_t RepeatCandidates::find<false>(std::size_t);
 
 } // namespace quintara::hangul
