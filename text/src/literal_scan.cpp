@@ -84,7 +84,11 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
         std::uint64_t count = 1;
         std::size_t e = p + length;
         for (;;) {
-            const std::size_t w = rules.whitespace_between ? text.skip_whitespace(e) : e;
+            // Before the stretch's end a syllable follows, never whitespace:
+            // the look for it is left out there, which is most units below
+            // the whole rest.
+            const std::size_t w =
+                rules.whitespace_between && e >= literal.stretch_end ? text.skip_whitespace(e) : e;
             read += 1 + (w - e) + length;
             if (!same_units(text.s, text.n, p, w, length))
                 break;

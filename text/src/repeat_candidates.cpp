@@ -20,6 +20,7 @@ using kernels::UTF16_READ;
 using kernels::UTF8_READ;
 
 static_assert(RepeatCandidates::WINDOW_BLOCKS == RUN_BLOCKS);
+static_assert(RepeatCandidates::FLAG_BLOCK == BLOCK);
 
 // One of the three bytes from `from` of the `n` bytes at `s` could lead a
 // syllable.
@@ -150,11 +151,6 @@ std::size_t RepeatCandidates::next(std::size_t from)
     return find<true>(from);
 }
 
-std::size_t RepeatCandidates::next_unchecked(std::size_t from)
-{
-    return find<false>(from);
-}
-
 template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
 {
     const std::size_t n = text_.size();
@@ -184,18 +180,31 @@ template <bool check> std::size_t RepeatCandidates::find(std::size_t from)
             window_at_ = x;
             count_work(WorkStage::prefilter, window_blocks_ * BLOCK);
         }
-        const std::size_t at = (x - window_at_) / BLOCK;
+        // The window's flag words from x's on, the words without flags
+        // passed over in a loop of their own rather than by a new turn of
+        // the outer one, which runs fewer instructions per block of
+        // ordinary text (the filter benchmark, run_text_bench, on
+        // transcript-like Korean as UTF-8).
+        std::size_t at = (x - window_at_) / BLOCK;
         std::uint64_t bits = window_[at] & (~std::uint64_t{0} << (from - x));
-        // The kernel's flags are a superset: each one is checked by the
-        // exact rule, unless the caller's own work at it does as much.
-        for (; bits != 0; bits &= bits - 1) {
-            const std::size_t p = x + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (!check || kernels_ == nullptr || flagged(p))
-                return p;
+        for (;;) {
+            // The kernel's flags are a superset: each one is checked by the
+            // exact rule, unless the caller's own work at it does as much.
+            for (; bits != 0; bits &= bits - 1) {
+                const std::size_t p =
+                    window_at_ + at * BLOCK + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (!check || kernels_ == nullptr || flagged(p))
+                    return p;
+            }
+            if (++at == window_blocks_)
+                break;
+            bits = window_[at];
         }
-        from = x + BLOCK;
+        from = window_at_ + window_blocks_ * BLOCK;
     }
     return n;
 }
+
+template std::size_t RepeatCandidates::find<false>(std::size_t);
 
 } // namespace quintara::hangul

@@ -58,8 +58,10 @@ public:
     // The longest rest of a stretch, in syllables, that the exact rule looks
     // at; a longer rest is flagged as it is.
     static constexpr std::size_t EXACT_REST_LIMIT = 16;
-    // The blocks that next() works out at once (see window_).
+    // The blocks that next() works out at once (see window_), and the code
+    // units of one.
     static constexpr std::size_t WINDOW_BLOCKS = 16;
+    static constexpr std::size_t FLAG_BLOCK = 64;
 
     // The exact rule of a pass by `rules` (whitespace between occurrences
     // or not, the shortest unit). `vector`: flag with the kernel chosen for
@@ -76,8 +78,28 @@ public:
     // The same with the vector code's flags as they are, a superset (in
     // UTF-8 one may stand on a byte that only looks like a syllable's lead),
     // for a caller whose own work at a position tells what the exact rule
-    // would.
-    std::size_t next_unchecked(std::size_t from);
+    // would. A flag in the window already worked out is found inline, with
+    // no call: that is nearly every one where the caller asks again right
+    // after the last (the filter benchmark, run_text_bench, on
+    // transcript-like Korean as UTF-8).
+    std::size_t next_unchecked(std::size_t from)
+    {
+        const std::size_t in = from - window_at_;
+        if (in < window_blocks_ * FLAG_BLOCK) {
+            std::size_t at = in / FLAG_BLOCK;
+            std::uint64_t bits = window_[at] & (~std::uint64_t{0} << (in % FLAG_BLOCK));
+            for (;;) {
+                if (bits != 0)
+                    return window_at_ + at * FLAG_BLOCK +
+                           static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (++at == window_blocks_)
+                    break;
+                bits = window_[at];
+            }
+            from = window_at_ + window_blocks_ * FLAG_BLOCK;
+        }
+        return find<false>(from);
+    }
     // The exact rule at p.
     bool flagged(std::size_t p) const;
 

@@ -100,10 +100,13 @@ template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
 // two bytes or more, the other whitespace code points among them). No ASCII
 // letter, digit or punctuation mark is among them. One signed comparison
 // takes them all; what it takes beyond whitespace only makes a run longer,
-// which flags more, never less.
+// which flags more, never less. `lead` is syllable_lead_bytes(v), whose
+// bytes are all among those signed below 0x21, so an exclusive or leaves
+// them out: GCC builds "and not" of these two masks from a blend, which
+// costs more.
 template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 lead)
 {
-    return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) & ~lead;
+    return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) ^ lead;
 }
 
 // The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
@@ -139,8 +142,11 @@ inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& r
         const M8 lead = syllable_lead_bytes<L>(b0);
         const M8 ascii = loose_ascii_spaces<L>(b0);
         const M8 spaces = loose_run_spaces<L>(b0, lead);
-        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) & spaces &
-                            ~(ascii & syllable_lead_bytes<L>(b1));
+        // `ascii` lies within `spaces`, so the exclusive or leaves out the
+        // ASCII bytes before a lead, as "and not" would (see
+        // loose_run_spaces).
+        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
+                            (spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
         store_class_bits(run.leads, g, L::bits(lead));
         store_class_bits(run.untested_ends, g, L::bits(untested));
         store_class_bits(run.spaces, g, L::bits(spaces));

@@ -19,7 +19,10 @@ template <typename L> inline typename L::M16 syllable_units(typename L::U16 v)
 // Lanes set where the byte could lead a syllable in UTF-8 (EA to ED).
 template <typename L> inline typename L::M8 syllable_lead_bytes(typename L::U8 v)
 {
-    return (v - std::uint8_t{0xEA}) <= std::uint8_t{0xED - 0xEA};
+    // EA to ED moved to the four smallest signed bytes, -128 to -125: one
+    // signed comparison, where the unsigned one takes two on x86-64.
+    return reinterpret_cast<typename L::M8>(v - std::uint8_t{0xEA - 0x80}) <
+           std::int8_t{-128 + (0xED - 0xEA) + 1};
 }
 
 } // namespace quintara::hangul::kernels
