@@ -187,10 +187,16 @@
 // (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
 // syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
 // are worked out again from the cuts, not held. A phase's buffers for a long stretch go before the
-// next phase allocates: the windows and the finders' buffers once the sweep ends, the second pass's
-// copy once it is scanned, so that what the final hand-on of the kept spans holds is the cuts and
-// the spans. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
-// it on the adversarial shapes through quintara-clean.
+// next phase allocates: the windows and the finders' buffers once the sweep ends, the first pass's
+// decoded codes and the spare room of its list of cuts once it is past the stretch, the second
+// pass's copy once it is scanned, its seeds once they are, and the scanner before the final
+// hand-on of the kept spans, which then holds only the cuts and the spans; the spans are counted
+// first, so that the UTF-8 form's list of views is allocated once rather than doubled. What
+// remains is the list of first-pass cuts, 16 bytes per cut: while it doubles, both its copies are
+// held. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
+// it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
+// that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
+// most, just under 4, where cuts join every spaced stretch to the next.
 //
 // Tests
 // -----

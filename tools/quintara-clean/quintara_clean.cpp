@@ -454,7 +454,7 @@ int main(int argc, char** argv)
     // ones from the heap, which keeps their pages when they are freed: a
     // fixed threshold gives each back to the system at once, so the peak is
     // what is held at one time.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     struct sigaction file_size {};
     file_size.sa_handler = ignore_file_size_signal;
