@@ -187,10 +187,16 @@
 // (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
 // syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
 // are worked out again from the cuts, not held. A phase's buffers for a long stretch go before the
-// next phase allocates: the windows and the finders' buffers once the sweep ends, the second pass's
-// copy once it is scanned, so that what the final hand-on of the kept spans holds is the cuts and
-// the spans. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
-// it on the adversarial shapes through quintara-clean.
+// next phase allocates: the windows and the finders' buffers once the sweep ends, the first pass's
+// decoded codes and the spare room of its list of cuts once it is past the stretch, the second
+// pass's copy once it is scanned, its seeds once they are, and the scanner before the final
+// hand-on of the kept spans, which then holds only the cuts and the spans; the spans are counted
+// first, so that the UTF-8 form's list of views is allocated once rather than doubled. What
+// remains is the list of first-pass cuts, 16 bytes per cut: while it doubles, both its copies are
+// held. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
+// it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
+// that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
+// most, just under 4, where cuts join every spaced stretch to the next.
 //
 // Tests
 // -----
@@ -276,8 +282,11 @@ public:
             find_stretch(c);
             release_before(begin_);
             p = no_match_ ? seed_only(c) : answer(c);
-            if (second_)
+            if (second_) {
+                if (p >= long_end_)
+                    leave_long_stretch();
                 second_->flush(p);
+            }
         }
         if (second_)
             second_->flush(n);
@@ -297,6 +306,22 @@ private:
         if (b != last_start_)
             begin_ = b;
         last_start_ = c;
+    }
+
+    // The first pass is done with the long stretch that ended at long_end_,
+    // which the second pass may now scan whole: its decoded codes and the
+    // spare room of the list of cuts, which grew by doubling, go first. The
+    // list is trimmed only when it holds no more cuts than the stretch has
+    // syllables, so the copies add up to no more than the text's length.
+    void leave_long_stretch()
+    {
+        window_.release();
+        std::vector<Cut>& cuts = out_.first;
+        if (cuts.size() <= long_length_ && cuts.capacity() - cuts.size() > cuts.size() / 4) {
+            count_work(WorkStage::release, cuts.size());
+            cuts.shrink_to_fit();
+        }
+        long_end_ = SIZE_MAX;
     }
 
     // Before b lies a code point that is not a syllable. When no cut covers
@@ -343,6 +368,13 @@ private:
             chains_.restart();
         }
         const Stretch first = *window_.at(0);
+        // A stretch long enough to have its runs found window by window has
+        // its buffers freed once the pass is past it.
+        if (second_ && settings_.runs_window != 0 &&
+            window_.length(0) > 4 * settings_.runs_window) {
+            long_end_ = first.end;
+            long_length_ = window_.length(0);
+        }
         if (second_) {
             second_->add({.at = c, .begin = begin_, .end = first.end});
             seeded_ = begin_;
@@ -410,6 +442,11 @@ private:
     std::size_t release_from_;
     // The start of the last stretch given to the second pass as a seed.
     std::size_t seeded_ = SIZE_MAX;
+    // The end and length of the last long stretch answered (one that has its
+    // runs found window by window), until the pass is past it (SIZE_MAX:
+    // none).
+    std::size_t long_end_ = SIZE_MAX;
+    std::size_t long_length_ = 0;
     // The last start, and the start of its stretch.
     std::size_t last_start_ = SIZE_MAX;
     std::size_t begin_ = 0;
@@ -428,12 +465,16 @@ bool filter_kept(const EncodedText& text, int min_repeats, KeepSpan keep,
                  const ScanSettings& settings)
 {
     CutRelease out(keep);
-    RunsMemo memo;
-    // One scanner for both passes, so that the second reuses the first's
-    // buffers for runs.
-    StretchScanner scanner(settings);
-    SeededScan second(text, adjacent_rules(), scanner, out.first, out.second, &memo);
-    FirstPass(text, spaced_rules(min_repeats), scanner, settings, out, &second, &memo).run();
+    {
+        RunsMemo memo;
+        // One scanner for both passes, so that the second reuses the first's
+        // buffers for runs.
+        StretchScanner scanner(settings);
+        SeededScan second(text, adjacent_rules(), scanner, out.first, out.second, &memo);
+        FirstPass(text, spaced_rules(min_repeats), scanner, settings, out, &second, &memo).run();
+    }
+    // The scan's buffers are gone before the last spans are handed on, which
+    // on a long stretch are most of them.
     return out.finish(text.size());
 }
 
@@ -448,8 +489,10 @@ bool pass_spans(const EncodedText& text, const PassRules& rules, std::vector<Tex
 {
     const auto gather = gathered_in(kept);
     CutRelease out(gather);
-    StretchScanner scanner(settings);
-    FirstPass(text, rules, scanner, settings, out, nullptr, nullptr).run();
+    {
+        StretchScanner scanner(settings);
+        FirstPass(text, rules, scanner, settings, out, nullptr, nullptr).run();
+    }
     return out.finish(text.size());
 }
 

@@ -14,6 +14,13 @@ struct TextSpan {
     std::size_t end;
 };
 
+// Told to a KeepSpan target before a long run of spans: at most `most`
+// spans follow before the next such count or the end, so that a target that
+// gathers them can make room once rather than by doubling.
+struct SpanCount {
+    std::size_t most;
+};
+
 class KeepSpan;
 
 // What KeepSpan refers to: anything called with a TextSpan but KeepSpan
@@ -24,7 +31,8 @@ concept SpanCallable =
 
 // A callable that takes the spans the filter keeps, in order, seen through
 // a reference: a caller's lambda is handed on without being copied or
-// allocated.
+// allocated. A target that can also be called with a SpanCount is told how
+// many spans follow before a long run of them.
 class KeepSpan {
 public:
     template <SpanCallable F>
@@ -34,13 +42,23 @@ public:
             (*static_cast<std::remove_reference_t<F>*>(object))(span);
         })
     {
+        if constexpr (std::is_invocable_v<F&, SpanCount>)
+            count_ = [](void* object, SpanCount count) {
+                (*static_cast<std::remove_reference_t<F>*>(object))(count);
+            };
     }
 
     void operator()(TextSpan span) const { call_(object_, span); }
+    void operator()(SpanCount count) const
+    {
+        if (count_)
+            count_(object_, count);
+    }
 
 private:
     void* object_;
     void (*call_)(void*, TextSpan);
+    void (*count_)(void*, SpanCount) = nullptr;
 };
 
 } // namespace quintara::hangul

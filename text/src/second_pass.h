@@ -49,6 +49,10 @@ public:
         for (; next_ < pending_.size(); ++next_)
             if (!scan_seed(pending_[next_], limit))
                 return;
+        // Seeds pile up where cuts join every stretch to the next; their
+        // room goes once they are scanned.
+        if (pending_.capacity() > SEEDS_KEPT)
+            std::vector<Seed>().swap(pending_);
         pending_.clear();
         next_ = 0;
     }
@@ -61,6 +65,9 @@ private:
     // seed, back across cuts from the seed; `i` is the first cut that begins
     // at or after the seed's input stretch.
     void start_walk(const Seed& seed, std::size_t i);
+
+    // Room for this many seeds is kept for the next ones.
+    static constexpr std::size_t SEEDS_KEPT = std::size_t{1} << 12;
 
     const EncodedText& text_;
     PassRules rules_;

@@ -28,25 +28,19 @@ public:
     std::vector<Cut> second;
 
     // Hands on the kept spans up to the last cut and empties the lists: no
-    // later cut begins before the end of the text they cover.
+    // later cut begins before the end of the text they cover. Before many
+    // spans, the target is told how many follow (with the one that finish
+    // may add), counted by a first walk over the cuts.
     void release()
     {
         count_work(WorkStage::release, 1 + first.size() + second.size());
-        std::size_t i = 0;
-        std::size_t j = 0;
-        // A second-pass cut may take in first-pass cuts, so spans start
-        // after the furthest end so far.
-        const auto drop = [&](const Cut& cut) {
-            if (cut.begin > at_)
-                keep_({at_, cut.begin});
-            at_ = std::max(at_, cut.end);
-        };
-        while (i < first.size() || j < second.size()) {
-            if (j == second.size() || (i < first.size() && first[i].begin <= second[j].begin))
-                drop(first[i++]);
-            else
-                drop(second[j++]);
+        if (first.size() + second.size() >= COUNTED_SPANS) {
+            std::size_t spans = 0;
+            drop_cuts(at_, [&](TextSpan) { ++spans; });
+            count_work(WorkStage::release, first.size() + second.size());
+            keep_(SpanCount{.most = spans + 1});
         }
+        at_ = drop_cuts(at_, keep_);
         first.clear();
         second.clear();
     }
@@ -66,6 +60,29 @@ public:
     }
 
 private:
+    // Lists of at least this many cuts have their spans counted first.
+    static constexpr std::size_t COUNTED_SPANS = 4096;
+
+    // The spans between the cuts of both lists, from `at` on, handed to
+    // `keep`; returns where the span not yet handed on starts. A
+    // second-pass cut may take in first-pass cuts, so spans start after the
+    // furthest end so far.
+    template <typename Keep> std::size_t drop_cuts(std::size_t at, const Keep& keep) const
+    {
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < first.size() || j < second.size()) {
+            const Cut& cut =
+                j == second.size() || (i < first.size() && first[i].begin <= second[j].begin)
+                    ? first[i++]
+                    : second[j++];
+            if (cut.begin > at)
+                keep(TextSpan{.begin = at, .end = cut.begin});
+            at = std::max(at, cut.end);
+        }
+        return at;
+    }
+
     KeepSpan keep_;
     // Where the span not yet handed on starts.
     std::size_t at_ = 0;

@@ -91,6 +91,17 @@ public:
 
     const EncodedText& text() const { return text_; }
 
+    // Frees the window's buffers, the decoded codes of a long stretch among
+    // them; the window is then as if restarted where it stood.
+    void release()
+    {
+        std::vector<Stretch>().swap(found_);
+        std::vector<const char16_t*>().swap(codes_);
+        std::vector<Block>().swap(blocks_);
+        block_ = 0;
+        first_ = 0;
+    }
+
 private:
     bool slide_among(std::size_t begin);
     bool discover();

@@ -34,6 +34,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 #include <string_view>
@@ -444,6 +447,15 @@ int main(int argc, char** argv)
     // status 3) rather than ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGBUS, report_shrunk_file);
+#if defined(__GLIBC__)
+    // The filter's buffers for a long stretch of syllables run to megabytes
+    // and are freed between its phases. By default glibc raises its mapping
+    // threshold to the size of the first such block freed and serves later
+    // ones from the heap, which keeps their pages when they are freed: a
+    // fixed threshold gives each back to the system at once, so the peak is
+    // what is held at one time.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     struct sigaction file_size {};
     file_size.sa_handler = ignore_file_size_signal;
     sigemptyset(&file_size.sa_mask);
