@@ -11,6 +11,8 @@
 // strace, the new file synced before its rename and the directory after,
 // and faults injected into those steps (a full disk, a failed sync, a failed
 // rename) leaving the file as it was and nothing behind.
+#include "clean_test_texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,9 @@
 extern char** environ;
 
 namespace {
+
+using clean_test::filtered;
+using clean_test::transcript;
 
 const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 // The user and group that the tests run the tool as, when they run as root,
@@ -87,25 +92,6 @@ Run clean(const Call& call)
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray filtered(const QByteArray& text, int min_repeats = 2)
-{
-    return QByteArray::fromStdString(
-        quintara::remove_strong_korean_repeats_utf8(text.toStdString(), min_repeats));
-}
-
-// Transcript-like text over many small chunks: spaced and back-to-back
-// repeats, Latin words, punctuation and line ends.
-QByteArray transcript(int lines)
-{
-    static const char* const parts[] = {
-        "안녕 안녕 안녕 ", "하세요. ",   "정말정말 ",          "좋아요",
-        "go go go ",       "네 네 네\n", "대박대박 대박대박\n"};
-    QByteArray text;
-    for (int i = 0; i < lines; ++i)
-        text += parts[(i * 7 + i / 3) % 7];
-    return text;
 }
 
 struct FileState {

@@ -4,6 +4,8 @@
 // a newline, its count reaching the total) and nothing of it when standard
 // error is a file or a pipe; and its manual page, which renders without a warning and
 // names every option and exit status that --help does, and no other option.
+#include "clean_test_texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -26,26 +28,12 @@ extern char** environ;
 
 namespace {
 
+using clean_test::filtered;
+using clean_test::transcript;
+
 const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 // The least time between two drawings of the progress line.
 constexpr double REDRAW_SECONDS = 0.25;
-
-QByteArray filtered(const QByteArray& text)
-{
-    return QByteArray::fromStdString(
-        quintara::remove_strong_korean_repeats_utf8(text.toStdString(), 2));
-}
-
-QByteArray transcript(int lines)
-{
-    static const char* const parts[] = {
-        "안녕 안녕 안녕 ", "하세요. ",   "정말정말 ",          "좋아요",
-        "go go go ",       "네 네 네\n", "대박대박 대박대박\n"};
-    QByteArray text;
-    for (int i = 0; i < lines; ++i)
-        text += parts[(i * 7 + i / 3) % 7];
-    return text;
-}
 
 struct TerminalRun {
     int status = -1;

@@ -12,6 +12,8 @@
 // while the tool writes it (status 1, never 0); a file-size limit on
 // standard output (status 3 and a message, not SIGXFSZ); and standard input
 // opened at a position other than its start.
+#include "clean_test_texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -36,6 +38,8 @@
 extern char** environ;
 
 namespace {
+
+using clean_test::filtered;
 
 const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 
@@ -165,12 +169,6 @@ QByteArray read_file(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray filtered(const QByteArray& text, int min_repeats)
-{
-    return QByteArray::fromStdString(
-        quintara::remove_strong_korean_repeats_utf8(text.toStdString(), min_repeats));
 }
 
 } // namespace

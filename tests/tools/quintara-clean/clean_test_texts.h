@@ -1,0 +1,31 @@
+// Texts for the tests of quintara-clean as a process: what the filter makes
+// of a text in process, which the tool's output must equal, and
+// transcript-like text of any length.
+#pragma once
+
+#include <QByteArray>
+#include <quintara/hangul_repeat_filter.h>
+
+namespace clean_test {
+
+// The filter's result on UTF-8 `text`, in process.
+inline QByteArray filtered(const QByteArray& text, int min_repeats = 2)
+{
+    return QByteArray::fromStdString(
+        quintara::remove_strong_korean_repeats_utf8(text.toStdString(), min_repeats));
+}
+
+// Transcript-like text of `lines` pieces: spaced and back-to-back repeats,
+// Latin words, punctuation and line ends.
+inline QByteArray transcript(int lines)
+{
+    static const char* const parts[] = {
+        "안녕 안녕 안녕 ", "하세요. ",   "정말정말 ",          "좋아요",
+        "go go go ",       "네 네 네\n", "대박대박 대박대박\n"};
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += parts[(i * 7 + i / 3) % 7];
+    return text;
+}
+
+} // namespace clean_test
