@@ -12,6 +12,7 @@
 #include <quintara/hangul_repeat_filter.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -85,12 +86,20 @@ std::tuple<double, std::size_t> engine_seconds(const py::list& lines, int min_re
     const py::gil_scoped_release unlocked;
     double best = std::numeric_limits<double>::infinity();
     std::size_t changed = 0;
-    std::u16string out;
+    // The form the module calls on a 2-byte str: the result as views of the
+    // text, which the module then copies into the new str.
+    std::vector<std::u16string_view> pieces;
     for (int r = 0; r < rounds; ++r) {
         changed = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (const std::u16string& text : texts)
-            changed += quintara::collapse_korean_repeats(text, min_repeats, out) ? 1 : 0;
+        for (const std::u16string& text : texts) {
+            pieces.clear();
+            quintara::collapse_korean_repeats(text, min_repeats, pieces);
+            std::size_t length = 0;
+            for (const std::u16string_view piece : pieces)
+                length += piece.size();
+            changed += length < text.size() ? 1 : 0;
+        }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
     }

@@ -35,7 +35,14 @@ FilteredStr filter_str(const StrView& text, int min_repeats)
         // Py_UCS2 and char16_t are both 16-bit code units of the same text.
         const std::u16string_view units(static_cast<const char16_t*>(text.data),
                                         static_cast<std::size_t>(text.length));
-        filtered.changed = collapse_korean_repeats(units, min_repeats, filtered.units);
+        // Views of the str's own storage, copied once into the result: a
+        // string of the result first would copy it twice
+        // (run_python_bench shows it against the engine alone).
+        collapse_korean_repeats(units, min_repeats, filtered.pieces);
+        for (const std::u16string_view piece : filtered.pieces)
+            filtered.length += piece.size();
+        // A changed result is shorter than the text.
+        filtered.changed = filtered.length < units.size();
         break;
     }
     case PyUnicode_4BYTE_KIND: {
@@ -77,14 +84,18 @@ PyObject* result_str(const StrView& text, FilteredStr&& filtered)
     // A changed result holds its match's unit, syllables at U+AC00 or above,
     // and every code point above U+FFFF of the text (the filter drops only
     // syllables and whitespace), so its kind is the text's.
-    const auto length = static_cast<Py_ssize_t>(filtered.units.size());
     if (text.kind == PyUnicode_2BYTE_KIND) {
-        PyObject* result = PyUnicode_New(length, 0xFFFF);
-        if (result != nullptr)
-            std::memcpy(PyUnicode_DATA(result), filtered.units.data(),
-                        filtered.units.size() * sizeof(char16_t));
+        PyObject* result = PyUnicode_New(static_cast<Py_ssize_t>(filtered.length), 0xFFFF);
+        if (result == nullptr)
+            return nullptr;
+        auto* out = static_cast<char16_t*>(PyUnicode_DATA(result));
+        for (const std::u16string_view piece : filtered.pieces) {
+            std::memcpy(out, piece.data(), piece.size() * sizeof(char16_t));
+            out += piece.size();
+        }
         return result;
     }
+    const auto length = static_cast<Py_ssize_t>(filtered.units.size());
     PyObject* result = PyUnicode_New(length, 0x10FFFF);
     if (result == nullptr)
         return nullptr;

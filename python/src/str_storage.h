@@ -2,7 +2,8 @@
 // back from the filter's output. A str is stored in one of three kinds:
 //   1 byte per code point (U+0000 to U+00FF): no Hangul syllable, so the
 //     filter can change nothing and the str is its own result;
-//   2 bytes (up to U+FFFF): read in place as UTF-16; code points D800..DFFF
+//   2 bytes (up to U+FFFF): read in place as UTF-16, the result taken as
+//     views of it and copied once into the new str; code points D800..DFFF
 //     stand for themselves, and since no surrogate belongs to either of the
 //     filter's classes and the filter only drops syllables and whitespace, a
 //     high and a low one side by side come back as the same two code points;
@@ -15,7 +16,9 @@
 #pragma once
 
 #include <Python.h>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quintara::python {
@@ -30,11 +33,13 @@ struct StrView {
 };
 
 // The filter's result for one str: `changed` false when the str is its own
-// result; otherwise the result as UTF-16 (kind 2) or as one unit per code
-// point with `placeholders` holding the code points of its U+FFFF units
-// (kind 4).
+// result; otherwise the result as views of the str's own storage (kind 2),
+// or as one unit per code point with `placeholders` holding the code points
+// of its U+FFFF units (kind 4).
 struct FilteredStr {
     bool changed = false;
+    std::vector<std::u16string_view> pieces;
+    std::size_t length = 0; // of the result, in code points
     std::u16string units;
     std::u32string placeholders;
 };

@@ -3,13 +3,13 @@
 // interfaces, and the behaviour at the edges (not a fixed point, never
 // longer, an unchanged text comes back as the same string, conjoining jamo,
 // out-of-range min_repeats).
-#include <quintara/hangul_repeat_filter.h>
 #include "hangul_repeat_scan.h"
 
 #include <QObject>
 #include <QRegularExpression>
 #include <QTest>
 #include <climits>
+#include <quintara/hangul_repeat_filter.h>
 
 namespace {
 
@@ -46,7 +46,7 @@ QString first_pass(const QString& text, int min_repeats)
 {
     std::vector<quintara::hangul::TextSpan> kept;
     if (!quintara::hangul::pass_spans(quintara::hangul::EncodedText::utf16(view(text)),
-                            quintara::hangul::spaced_rules(min_repeats), kept))
+                                      quintara::hangul::spaced_rules(min_repeats), kept))
         return text;
     QString out;
     for (const quintara::hangul::TextSpan& span : kept)
@@ -59,7 +59,7 @@ QString through_utf8(const QString& text, int min_repeats)
     const QByteArray bytes = text.toUtf8();
     std::vector<std::string_view> pieces;
     quintara::collapse_korean_repeats_utf8({bytes.constData(), std::size_t(bytes.size())},
-                                         min_repeats, pieces);
+                                           min_repeats, pieces);
     QByteArray out;
     for (const std::string_view piece : pieces) {
         // Every piece is a span of the input.
@@ -69,6 +69,22 @@ QString through_utf8(const QString& text, int min_repeats)
         out.append(piece.data(), qsizetype(piece.size()));
     }
     return QString::fromUtf8(out);
+}
+
+// The UTF-16 form that gives views of the input, joined.
+QString through_utf16_views(const QString& text, int min_repeats)
+{
+    const std::u16string_view input = view(text);
+    std::vector<std::u16string_view> pieces;
+    quintara::collapse_korean_repeats(input, min_repeats, pieces);
+    QString out;
+    for (const std::u16string_view piece : pieces) {
+        if (piece.data() < input.data() ||
+            piece.data() + piece.size() > input.data() + input.size())
+            return QStringLiteral("(a piece outside the input)");
+        out.append(QStringView(piece.data(), qsizetype(piece.size())));
+    }
+    return out;
 }
 
 } // namespace
@@ -168,6 +184,7 @@ void TestHangulRepeatFilter::worked_results()
         QString::fromStdU16String(quintara::remove_strong_korean_repeats(view(input), min_repeats)),
         result);
     QCOMPARE(through_utf8(input, min_repeats), result);
+    QCOMPARE(through_utf16_views(input, min_repeats), result);
 }
 
 void TestHangulRepeatFilter::one_call_is_not_a_fixed_point()
@@ -200,8 +217,10 @@ void TestHangulRepeatFilter::long_text_is_filtered_as_its_parts()
         expected += quintara::remove_strong_korean_repeats(part) + u'!';
     }
     QCOMPARE(quintara::remove_strong_korean_repeats(text), expected);
-    QCOMPARE(QString::fromStdU16String(quintara::remove_strong_korean_repeats(view(text))), expected);
+    QCOMPARE(QString::fromStdU16String(quintara::remove_strong_korean_repeats(view(text))),
+             expected);
     QCOMPARE(through_utf8(text, 2), expected);
+    QCOMPARE(through_utf16_views(text, 2), expected);
 }
 
 void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched_data()

@@ -1,4 +1,6 @@
-// The UTF-16 front-end: the engine's kept spans joined into one string.
+// The UTF-16 front-end: the engine's kept spans joined into one string, or
+// given as views of the input.
+#include "append_views.h"
 #include "hangul_repeat_scan.h"
 
 #include <quintara/hangul_repeat_filter.h>
@@ -17,6 +19,16 @@ bool collapse_korean_repeats(std::u16string_view text, int min_repeats, std::u16
         }
         out.append(text.data() + span.begin, span.end - span.begin);
     });
+}
+
+void collapse_korean_repeats(std::u16string_view text, int min_repeats,
+                             std::vector<std::u16string_view>& pieces)
+{
+    using namespace hangul;
+    const AppendViews<char16_t> append{.text = text, .pieces = pieces};
+    const bool changed = filter_kept(EncodedText::utf16(text), min_repeats, append);
+    if (!changed && !text.empty())
+        pieces.push_back(text);
 }
 
 std::u16string remove_strong_korean_repeats(std::u16string_view text, int min_repeats)

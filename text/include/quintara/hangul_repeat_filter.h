@@ -84,6 +84,12 @@ std::u16string remove_strong_korean_repeats(std::u16string_view text, int min_re
 // otherwise true with the result, which is then shorter than `text`, in `out`.
 bool collapse_korean_repeats(std::u16string_view text, int min_repeats, std::u16string& out);
 
+// Appends to `pieces` the views of `text` whose concatenation, in order, is
+// the result: `text` itself when nothing changes, nothing for an empty text.
+// Nothing is copied.
+void collapse_korean_repeats(std::u16string_view text, int min_repeats,
+                             std::vector<std::u16string_view>& pieces);
+
 // UTF-8 ----------------------------------------------------------------------
 
 // The filtered text of `text`, which must be valid UTF-8.
