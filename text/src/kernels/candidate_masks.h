@@ -17,6 +17,13 @@ constexpr std::size_t BLOCK = 64;
 // The most blocks a kernel works out in one call in UTF-8 (a window of
 // RepeatCandidates::next()).
 constexpr std::size_t RUN_BLOCKS = 16;
+// In UTF-8, the shortest rest (in syllables) flagged without a comparison.
+// Shorter rests need the hashes compared at 3a (2a <= rest) and 3r + 1
+// (r = rest) bytes, five distances and one more for a = 2; longer ones would
+// need six more, whose cost in every block is more than the literal checks
+// of the flags they spare on the filter's inputs (the filter alone by
+// callgrind instruction counts, bench/README.md).
+constexpr std::size_t LONG_REST = 6;
 
 // --- UTF-16 --------------------------------------------------------------
 
@@ -67,7 +74,7 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 // --- UTF-8 ---------------------------------------------------------------
 
 // Bytes classified from a block's start: the block and what its positions
-// look at ahead (26 bytes at most, see the kernel's compare); the hashing
+// look at ahead (17 bytes at most, see the kernel's compare); the hashing
 // reads two bytes beyond them, and the classes three bytes before the
 // block. A run of blocks at x needs x >= 3 and its last block at y needs
 // y + UTF8_READ <= size.
@@ -95,9 +102,9 @@ struct Utf8Masks {
     // The syllable led by the byte recurs (by hash) one syllable on, or at
     // the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
-    // It recurs 3a bytes on, for a = 2, 3 and 4: a second occurrence of a
-    // unit of a syllables, once the rest holds 2a.
-    std::uint64_t equal_after[3] = {};
+    // It recurs 6 bytes on: a second occurrence of a unit of two
+    // syllables, once the rest holds four.
+    std::uint64_t equal_after_two = 0;
 };
 
 // The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
@@ -186,9 +193,9 @@ inline Wide utf8_untested_ends(const Utf8Masks& m)
 }
 
 // The flags from the masks: a lead whose hash recurs, or one that needs what
-// lies outside the compared distances: a rest of nine or more syllables
+// lies outside the compared distances: a rest of LONG_REST syllables or more
 // (within a stretch, syllables lie three bytes apart), or a stretch end
-// within 24 bytes where whitespace other than one ASCII byte before a lead
+// within 16 bytes where whitespace other than one ASCII byte before a lead
 // follows, and can end at a lead (utf8_untested_ends, unless
 // `judge_space_runs` is false). The rests are worked
 // out in 64 bits, and the ends' doubling only
@@ -197,18 +204,17 @@ inline Wide utf8_untested_ends(const Utf8Masks& m)
 // Korean as UTF-8).
 template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
-    // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
+    // Rests of 4 and 6 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
     const Wide pairs = m.leads & (m.leads >> 3);
     const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
     const std::uint64_t four = pairs_at(0) & pairs_at(6);
     const std::uint64_t six = four & pairs_at(12);
-    const std::uint64_t eight = six & pairs_at(18);
-    const std::uint64_t long_rest = eight & static_cast<std::uint64_t>(m.leads >> 24);
-    const std::uint64_t equal =
-        m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) | (m.equal_after[2] & eight);
-    // The positions with an untested end 1 to 24 bytes ahead, by doubling,
+    static_assert(LONG_REST == 6);
+    const std::uint64_t equal = m.equal | (m.equal_after_two & four);
+    // The positions with an untested end 1 to 16 bytes ahead (a rest below
+    // LONG_REST ends within 15), by doubling,
     // which is left out where the block has no such end (most blocks of
     // transcript-like Korean).
     std::uint64_t near_untested = 0;
@@ -222,9 +228,9 @@ template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks
         const Wide e2 = untested | (untested >> 1);
         const Wide e4 = e2 | (e2 >> 2);
         const Wide e8 = e4 | (e4 >> 4);
-        near_untested = static_cast<std::uint64_t>(e8 | (e8 >> 8) | (e8 >> 16));
+        near_untested = static_cast<std::uint64_t>(e8 | (e8 >> 8));
     }
-    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
+    return static_cast<std::uint64_t>(m.leads) & (equal | six | near_untested);
 }
 
 } // namespace quintara::hangul::kernels
