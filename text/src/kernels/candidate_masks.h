@@ -161,8 +161,7 @@ inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
 
 // The untested ends of the masks after which a second occurrence can start:
 // where the run of whitespace bytes from the end reaches a lead within
-// SPACE_RUN_REACH bytes, or is longer than that, or runs on past the
-// classified bytes, which are not known. An end before a letter, a digit or
+// SPACE_RUN_REACH bytes, or is longer than that. An end before a letter, a digit or
 // a punctuation mark is left out: nothing but a syllable after the
 // whitespace can start an occurrence. The reach is found by doubling over
 // the runs' bytes, from the leads down, so that runs up to 8 bytes ("\r\n",
@@ -173,23 +172,49 @@ inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
 // korean_english_utf8.
 constexpr std::size_t SPACE_RUN_REACH = 8;
 
-inline Wide utf8_untested_ends(const Utf8Masks& m)
+// The bits of `untested_ends` kept by that rule, for one 64-bit window of
+// the masks: a bit looks at most SPACE_RUN_REACH + 1 bits above it.
+inline std::uint64_t utf8_untested_ends(std::uint64_t leads, std::uint64_t spaces,
+                                        std::uint64_t untested_ends)
 {
     static_assert(SPACE_RUN_REACH == 8);
-    const Wide w = m.spaces;
-    const Wide unknown = ~Wide{0} << UTF8_CLASSIFIED;
-    // Whitespace bytes right before a lead, or before the unknown bytes.
-    Wide reach = w & ((m.leads | unknown) >> 1);
+    const std::uint64_t w = spaces;
+    // Whitespace bytes right before a lead.
+    std::uint64_t reach = w & (leads >> 1);
     // Runs of whitespace bytes of at least 2, 4 and 8 from a byte.
-    const Wide w2 = w & (w >> 1);
-    const Wide w4 = w2 & (w2 >> 2);
-    const Wide w8 = w4 & (w4 >> 4);
+    const std::uint64_t w2 = w & (w >> 1);
+    const std::uint64_t w4 = w2 & (w2 >> 2);
+    const std::uint64_t w8 = w4 & (w4 >> 4);
     // The bytes from which whitespace bytes alone lead to a lead within 2,
     // 4 and 8.
     reach |= w & (reach >> 1);
     reach |= w2 & (reach >> 2);
     reach |= w4 & (reach >> 4);
-    return m.untested_ends & (reach | w8);
+    return untested_ends & (reach | w8);
+}
+
+// The positions of one 64-bit window of the masks with an untested end 1 to
+// NEAR_END bytes ahead (a rest below LONG_REST syllables ends within 15),
+// by doubling: right for the window's low 32 bits, which look at most
+// NEAR_END + SPACE_RUN_REACH + 1 bits above them, all within the window and
+// within the classified bytes.
+constexpr std::size_t NEAR_END = 16;
+
+template <bool judge_space_runs>
+inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t spaces,
+                                        std::uint64_t untested_ends)
+{
+    static_assert(NEAR_END == 16 && 3 * (LONG_REST - 1) < NEAR_END);
+    static_assert(32 + NEAR_END + SPACE_RUN_REACH + 1 <= 64);
+    static_assert(BLOCK + NEAR_END + SPACE_RUN_REACH + 1 <= UTF8_CLASSIFIED);
+    std::uint64_t untested = untested_ends;
+    if constexpr (judge_space_runs)
+        untested = utf8_untested_ends(leads, spaces, untested);
+    untested >>= 1;
+    const std::uint64_t e2 = untested | (untested >> 1);
+    const std::uint64_t e4 = e2 | (e2 >> 2);
+    const std::uint64_t e8 = e4 | (e4 >> 4);
+    return e8 | (e8 >> 8);
 }
 
 // The flags from the masks: a lead whose hash recurs, or one that needs what
@@ -213,22 +238,20 @@ template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks
     const std::uint64_t six = four & pairs_at(12);
     static_assert(LONG_REST == 6);
     const std::uint64_t equal = m.equal | (m.equal_after_two & four);
-    // The positions with an untested end 1 to 16 bytes ahead (a rest below
-    // LONG_REST ends within 15), by doubling,
-    // which is left out where the block has no such end (most blocks of
-    // transcript-like Korean).
+    // The positions with an untested end near, which is left out where the
+    // block has no such end (most blocks of transcript-like Korean); worked
+    // out in two overlapping 64-bit windows, the block's first 32 positions
+    // in one and its last 32 in the other, which takes fewer instructions
+    // than 128 bits, which GCC moves through the stack between its shifts.
     std::uint64_t near_untested = 0;
-    Wide untested = m.untested_ends;
-    if constexpr (judge_space_runs) {
-        if (untested != 0)
-            untested = utf8_untested_ends(m);
-    }
-    untested >>= 1;
-    if (untested != 0) {
-        const Wide e2 = untested | (untested >> 1);
-        const Wide e4 = e2 | (e2 >> 2);
-        const Wide e8 = e4 | (e4 >> 4);
-        near_untested = static_cast<std::uint64_t>(e8 | (e8 >> 8));
+    if (m.untested_ends != 0) {
+        const auto window = [&m](unsigned at) {
+            return utf8_near_untested<judge_space_runs>(
+                static_cast<std::uint64_t>(m.leads >> at),
+                static_cast<std::uint64_t>(m.spaces >> at),
+                static_cast<std::uint64_t>(m.untested_ends >> at));
+        };
+        near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
     }
     return static_cast<std::uint64_t>(m.leads) & (equal | six | near_untested);
 }
