@@ -174,16 +174,16 @@ inline typename L::M8 same_hash_at(const std::uint8_t* hashes, typename L::U8 he
 // bytes EA to ED stand for syllables, which flags more rather than less:
 // every flag of the exact rule is among these.
 //
-// The compared distances, in bytes: 3a (a = 1 .. 4) reach a second
+// The compared distances, in bytes: 3a (a = 1, 2) reach a second
 // occurrence back to back of a unit of a syllables, which must fit in a rest
-// of 2a; 3r + 1 (r = 1 .. 8) the start of the next stretch after a rest of r
+// of 2a; 3r + 1 (r = 1 .. 5) the start of the next stretch after a rest of r
 // syllables and one byte of whitespace. Each is compared only where it can
 // hold a second occurrence: 3r + 1 with the hashes of leads right after a
-// byte up to 0x20, and 3a for a >= 2 where the rest holds 2a syllables
-// (utf8_flags). Compared everywhere, they would meet other syllables of the
-// text and collide, and the flags that the exact rule turns down cost the
-// scan more than the comparisons save; the filter benchmark
-// (run_text_bench) shows it on transcript-like Korean as UTF-8.
+// byte up to 0x20, and 6 where the rest holds four syllables (utf8_flags);
+// a rest of LONG_REST or more is flagged without them. Compared everywhere, they would meet other
+// syllables of the text and collide, and the flags that the exact rule turns down cost the scan
+// more than the comparisons save; the filter benchmark (run_text_bench) shows it on transcript-like
+// Korean as UTF-8.
 template <typename L>
 inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* start_hashes,
                          Utf8Masks& masks)
@@ -193,12 +193,11 @@ inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* st
     for (std::size_t g = 0; g < BLOCK; g += L::BYTES) {
         const std::uint8_t* h = kept_hashes + g;
         const U8 here = L::load(h);
-        const M8 same = same_hash_at<L, 3>(h, here) |
-                        same_hash_at<L, 4, 7, 10, 13, 16, 19, 22, 25>(start_hashes + g, here);
+        const M8 same =
+            same_hash_at<L, 3>(h, here) | same_hash_at<L, 4, 7, 10, 13, 16>(start_hashes + g, here);
+        static_assert(LONG_REST == 6);
         masks.equal |= std::uint64_t{L::bits(same)} << g;
-        masks.equal_after[0] |= std::uint64_t{L::bits(same_hash_at<L, 6>(h, here))} << g;
-        masks.equal_after[1] |= std::uint64_t{L::bits(same_hash_at<L, 9>(h, here))} << g;
-        masks.equal_after[2] |= std::uint64_t{L::bits(same_hash_at<L, 12>(h, here))} << g;
+        masks.equal_after_two |= std::uint64_t{L::bits(same_hash_at<L, 6>(h, here))} << g;
     }
 }
 

@@ -17,6 +17,13 @@ constexpr std::size_t BLOCK = 64;
 // The most blocks a kernel works out in one call in UTF-8 (a window of
 // RepeatCandidates::next()).
 constexpr std::size_t RUN_BLOCKS = 16;
+// In UTF-8, the shortest rest (in syllables) flagged without a comparison.
+// Shorter rests need the hashes compared at 3a (2a <= rest) and 3r + 1
+// (r = rest) bytes, five distances and one more for a = 2; longer ones would
+// need six more, whose cost in every block is more than the literal checks
+// of the flags they spare on the filter's inputs (the filter alone by
+// callgrind instruction counts, bench/README.md).
+constexpr std::size_t LONG_REST = 6;
 
 // --- UTF-16 --------------------------------------------------------------
 
@@ -67,7 +74,7 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 // --- UTF-8 ---------------------------------------------------------------
 
 // Bytes classified from a block's start: the block and what its positions
-// look at ahead (26 bytes at most, see the kernel's compare); the hashing
+// look at ahead (17 bytes at most, see the kernel's compare); the hashing
 // reads two bytes beyond them, and the classes three bytes before the
 // block. A run of blocks at x needs x >= 3 and its last block at y needs
 // y + UTF8_READ <= size.
@@ -95,9 +102,9 @@ struct Utf8Masks {
     // The syllable led by the byte recurs (by hash) one syllable on, or at
     // the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
-    // It recurs 3a bytes on, for a = 2, 3 and 4: a second occurrence of a
-    // unit of a syllables, once the rest holds 2a.
-    std::uint64_t equal_after[3] = {};
+    // It recurs 6 bytes on: a second occurrence of a unit of two
+    // syllables, once the rest holds four.
+    std::uint64_t equal_after_two = 0;
 };
 
 // The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
@@ -154,8 +161,7 @@ inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
 
 // The untested ends of the masks after which a second occurrence can start:
 // where the run of whitespace bytes from the end reaches a lead within
-// SPACE_RUN_REACH bytes, or is longer than that, or runs on past the
-// classified bytes, which are not known. An end before a letter, a digit or
+// SPACE_RUN_REACH bytes, or is longer than that. An end before a letter, a digit or
 // a punctuation mark is left out: nothing but a syllable after the
 // whitespace can start an occurrence. The reach is found by doubling over
 // the runs' bytes, from the leads down, so that runs up to 8 bytes ("\r\n",
@@ -166,29 +172,55 @@ inline Wide utf8_class_bits(const std::uint8_t* classes, std::size_t i)
 // korean_english_utf8.
 constexpr std::size_t SPACE_RUN_REACH = 8;
 
-inline Wide utf8_untested_ends(const Utf8Masks& m)
+// The bits of `untested_ends` kept by that rule, for one 64-bit window of
+// the masks: a bit looks at most SPACE_RUN_REACH + 1 bits above it.
+inline std::uint64_t utf8_untested_ends(std::uint64_t leads, std::uint64_t spaces,
+                                        std::uint64_t untested_ends)
 {
     static_assert(SPACE_RUN_REACH == 8);
-    const Wide w = m.spaces;
-    const Wide unknown = ~Wide{0} << UTF8_CLASSIFIED;
-    // Whitespace bytes right before a lead, or before the unknown bytes.
-    Wide reach = w & ((m.leads | unknown) >> 1);
+    const std::uint64_t w = spaces;
+    // Whitespace bytes right before a lead.
+    std::uint64_t reach = w & (leads >> 1);
     // Runs of whitespace bytes of at least 2, 4 and 8 from a byte.
-    const Wide w2 = w & (w >> 1);
-    const Wide w4 = w2 & (w2 >> 2);
-    const Wide w8 = w4 & (w4 >> 4);
+    const std::uint64_t w2 = w & (w >> 1);
+    const std::uint64_t w4 = w2 & (w2 >> 2);
+    const std::uint64_t w8 = w4 & (w4 >> 4);
     // The bytes from which whitespace bytes alone lead to a lead within 2,
     // 4 and 8.
     reach |= w & (reach >> 1);
     reach |= w2 & (reach >> 2);
     reach |= w4 & (reach >> 4);
-    return m.untested_ends & (reach | w8);
+    return untested_ends & (reach | w8);
+}
+
+// The positions of one 64-bit window of the masks with an untested end 1 to
+// NEAR_END bytes ahead (a rest below LONG_REST syllables ends within 15),
+// by doubling: right for the window's low 32 bits, which look at most
+// NEAR_END + SPACE_RUN_REACH + 1 bits above them, all within the window and
+// within the classified bytes.
+constexpr std::size_t NEAR_END = 16;
+
+template <bool judge_space_runs>
+inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t spaces,
+                                        std::uint64_t untested_ends)
+{
+    static_assert(NEAR_END == 16 && 3 * (LONG_REST - 1) < NEAR_END);
+    static_assert(32 + NEAR_END + SPACE_RUN_REACH + 1 <= 64);
+    static_assert(BLOCK + NEAR_END + SPACE_RUN_REACH + 1 <= UTF8_CLASSIFIED);
+    std::uint64_t untested = untested_ends;
+    if constexpr (judge_space_runs)
+        untested = utf8_untested_ends(leads, spaces, untested);
+    untested >>= 1;
+    const std::uint64_t e2 = untested | (untested >> 1);
+    const std::uint64_t e4 = e2 | (e2 >> 2);
+    const std::uint64_t e8 = e4 | (e4 >> 4);
+    return e8 | (e8 >> 8);
 }
 
 // The flags from the masks: a lead whose hash recurs, or one that needs what
-// lies outside the compared distances: a rest of nine or more syllables
+// lies outside the compared distances: a rest of LONG_REST syllables or more
 // (within a stretch, syllables lie three bytes apart), or a stretch end
-// within 24 bytes where whitespace other than one ASCII byte before a lead
+// within 16 bytes where whitespace other than one ASCII byte before a lead
 // follows, and can end at a lead (utf8_untested_ends, unless
 // `judge_space_runs` is false). The rests are worked
 // out in 64 bits, and the ends' doubling only
@@ -197,34 +229,31 @@ inline Wide utf8_untested_ends(const Utf8Masks& m)
 // Korean as UTF-8).
 template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
-    // Rests of 4, 6, 8 and 9 syllables or more: leads three bytes apart from
+    // Rests of 4 and 6 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
     const Wide pairs = m.leads & (m.leads >> 3);
     const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
     const std::uint64_t four = pairs_at(0) & pairs_at(6);
     const std::uint64_t six = four & pairs_at(12);
-    const std::uint64_t eight = six & pairs_at(18);
-    const std::uint64_t long_rest = eight & static_cast<std::uint64_t>(m.leads >> 24);
-    const std::uint64_t equal =
-        m.equal | (m.equal_after[0] & four) | (m.equal_after[1] & six) | (m.equal_after[2] & eight);
-    // The positions with an untested end 1 to 24 bytes ahead, by doubling,
-    // which is left out where the block has no such end (most blocks of
-    // transcript-like Korean).
+    static_assert(LONG_REST == 6);
+    const std::uint64_t equal = m.equal | (m.equal_after_two & four);
+    // The positions with an untested end near, which is left out where the
+    // block has no such end (most blocks of transcript-like Korean); worked
+    // out in two overlapping 64-bit windows, the block's first 32 positions
+    // in one and its last 32 in the other, which takes fewer instructions
+    // than 128 bits, which GCC moves through the stack between its shifts.
     std::uint64_t near_untested = 0;
-    Wide untested = m.untested_ends;
-    if constexpr (judge_space_runs) {
-        if (untested != 0)
-            untested = utf8_untested_ends(m);
+    if (m.untested_ends != 0) {
+        const auto window = [&m](unsigned at) {
+            return utf8_near_untested<judge_space_runs>(
+                static_cast<std::uint64_t>(m.leads >> at),
+                static_cast<std::uint64_t>(m.spaces >> at),
+                static_cast<std::uint64_t>(m.untested_ends >> at));
+        };
+        near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
     }
-    untested >>= 1;
-    if (untested != 0) {
-        const Wide e2 = untested | (untested >> 1);
-        const Wide e4 = e2 | (e2 >> 2);
-        const Wide e8 = e4 | (e4 >> 4);
-        near_untested = static_cast<std::uint64_t>(e8 | (e8 >> 8) | (e8 >> 16));
-    }
-    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
+    return static_cast<std::uint64_t>(m.leads) & (equal | six | near_untested);
 }
 
 } // namespace quintara::hangul::kernels
