@@ -8,17 +8,14 @@
 // part way and leave the string to Main-Lorentz. The runs found window by
 // window (WindowedRuns), at window sizes that put many window edges inside
 // runs, against those of the whole string, on random strings and on the
-// adversarial families. The counting sort of runs by start, with 32-bit and
-// with std::size_t counts, against a stable sort.
+// adversarial families.
 #include "adversarial_texts.h"
 #include "repetition_runs.h"
-#include "runs_by_start.h"
 #include "windowed_runs.h"
 
 #include <QObject>
 #include <QTest>
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -105,37 +102,7 @@ private slots:
     void random_strings();
     void windows_data();
     void windows();
-    void sort_by_start();
 };
-
-void TestRepetitionRuns::sort_by_start()
-{
-    // Many runs per start, starts left empty, and the first and last start.
-    std::mt19937 random(7);
-    for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{50}}) {
-        std::vector<quintara::hangul::RepetitionRun> runs;
-        for (std::size_t i = 0; i < 200; ++i) {
-            const std::size_t begin = random() % length;
-            runs.push_back({.begin = begin, .end = begin + 2 + i, .period = 1});
-        }
-        std::vector<quintara::hangul::RepetitionRun> expected = runs;
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto& x, const auto& y) { return x.begin < y.begin; });
-        std::vector<std::uint32_t> narrow;
-        std::vector<std::size_t> wide;
-        std::vector<quintara::hangul::RepetitionRun> by_narrow;
-        std::vector<quintara::hangul::RepetitionRun> by_wide;
-        quintara::hangul::sort_runs_by_start(runs, length, narrow, by_narrow);
-        quintara::hangul::sort_runs_by_start(runs, length, wide, by_wide);
-        for (const auto* sorted : {&by_narrow, &by_wide}) {
-            QCOMPARE(sorted->size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                QCOMPARE((*sorted)[i].begin, expected[i].begin);
-                QCOMPARE((*sorted)[i].end, expected[i].end);
-            }
-        }
-    }
-}
 
 void TestRepetitionRuns::known_runs_data()
 {

@@ -181,13 +181,8 @@
 // runs. Up to 4 * runs_window syllables, all the runs are found at once and
 // kept for the second pass when the first changes nothing: the finders'
 // buffers (the Lyndon roots' 24 bytes per syllable, or Main-Lorentz's Z
-// arrays), freed once the runs are found on a stretch over
-// RunFinder::KEPT_BUFFER_UNITS, and the runs (24 bytes each, fewer than one
-// per syllable), which their counting sort by start copies, with 32-bit
-// counts (4 bytes per syllable) where the stretch allows. So the most held at
-// once is either the finders' buffers and the runs found, or the runs twice
-// with the counts: up to 16 bytes per byte of UTF-8 on the adversarial
-// shapes at 3 MiB, one stretch of 1,000,000 syllables. Beyond that, the runs come window by window: one
+// arrays) and the runs (24 bytes each, fewer than one per syllable) with
+// their counting sort. Beyond that, the runs come window by window: one
 // window's finders and runs, the runs of period runs_window / 4 or more
 // (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
 // syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
@@ -201,7 +196,7 @@
 // held. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
 // it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
 // that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
-// most, 3.8, on random text over two syllables with min_repeats 1.
+// most, just under 4, where cuts join every spaced stretch to the next.
 //
 // Tests
 // -----

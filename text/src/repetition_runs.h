@@ -30,11 +30,8 @@ public:
     static constexpr std::size_t LYNDON_BUDGET = 128;
     // Strings up to this many code units keep the buffers of the finders and
     // of the sort of their runs for the next string; after a longer one they
-    // go as soon as its runs are found, so that they add neither to the sort
-    // of its runs nor to what the scan holds while it sweeps. The default
-    // windows of a windowed stretch are shorter (scan_settings.h), a stretch
-    // whose runs are all found at once may be longer.
-    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 19;
+    // go, so that they do not add to what the scan holds while it sweeps.
+    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
 
     explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
     ~RunFinder();

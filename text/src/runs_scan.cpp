@@ -3,7 +3,6 @@
 // periods remain ahead.
 #include "runs_scan.h"
 
-#include "runs_by_start.h"
 #include "work_counts.h"
 #include "z_function.h"
 
@@ -29,17 +28,18 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     finder_ = nullptr;
     found_.clear();
     finder.find(part, found_);
-    // 32-bit counts where the stretch and its runs allow, which halves the
-    // sort's buffer; a longer stretch, which the default windows never leave
-    // here, counts in std::size_t.
-    if (part.size() < UINT32_MAX && found_.size() < UINT32_MAX)
-        sort_runs_by_start(found_, part.size(), starts_, runs_);
-    else
-        sort_runs_by_start(found_, part.size(), wide_starts_, runs_);
+    // Counting sort by start.
+    starts_.assign(part.size() + 1, 0);
+    for (const RepetitionRun& run : found_)
+        ++starts_[run.begin + 1];
+    for (std::size_t x = 1; x <= part.size(); ++x)
+        starts_[x] += starts_[x - 1];
+    runs_.resize(found_.size());
+    for (const RepetitionRun& run : found_)
+        runs_[starts_[run.begin]++] = run;
     if (part.size() > RunFinder::KEPT_BUFFER_UNITS) {
         std::vector<RepetitionRun>().swap(found_);
-        std::vector<std::uint32_t>().swap(starts_);
-        std::vector<std::size_t>().swap(wide_starts_);
+        std::vector<std::size_t>().swap(starts_);
     }
     runs_from_ = from;
     count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
@@ -72,8 +71,7 @@ private:
     std::size_t next_window_ = 0;
     std::size_t runs_from_ = 0;
     std::vector<RepetitionRun> found_;
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::size_t> wide_starts_;
+    std::vector<std::size_t> starts_;
     std::vector<RepetitionRun> runs_;
     std::vector<RepetitionRun> active_;
     std::size_t next_run_ = 0;

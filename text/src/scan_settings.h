@@ -52,9 +52,4 @@ struct ScanSettings {
     std::size_t runs_window = std::size_t{1} << 18;
 };
 
-// A window is searched over one and a half times its owned starts; the
-// default's windows are short enough for the finders to keep their buffers
-// from one window to the next.
-static_assert(ScanSettings{}.runs_window * 3 / 2 <= RunFinder::KEPT_BUFFER_UNITS);
-
 } // namespace quintara::hangul
