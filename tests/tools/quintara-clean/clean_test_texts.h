@@ -1,12 +1,17 @@
-// Texts for the tests of quintara-clean as a process: what the filter makes
-// of a text in process, which the tool's output must equal, and
-// transcript-like text of any length.
+// What the tests of quintara-clean as a process share: the environment
+// variable that sets the tool's window size, what the filter makes of a text
+// in process, which the tool's output must equal, and transcript-like text
+// of any length.
 #pragma once
 
 #include <QByteArray>
 #include <quintara/hangul_repeat_filter.h>
 
 namespace clean_test {
+
+// Sets the window and chunk size of the tool, in bytes, so that small inputs
+// span many windows.
+inline const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 
 // The filter's result on UTF-8 `text`, in process.
 inline QByteArray filtered(const QByteArray& text, int min_repeats = 2)

@@ -41,10 +41,10 @@ extern char** environ;
 
 namespace {
 
+using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
 using clean_test::transcript;
 
-const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 // The user and group that the tests run the tool as, when they run as root,
 // so that permissions hold for it.
 constexpr uid_t NOBODY = 65534;

@@ -28,10 +28,10 @@ extern char** environ;
 
 namespace {
 
+using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
 using clean_test::transcript;
 
-const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 // The least time between two drawings of the progress line.
 constexpr double REDRAW_SECONDS = 0.25;
 

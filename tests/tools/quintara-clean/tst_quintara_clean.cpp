@@ -39,9 +39,9 @@ extern char** environ;
 
 namespace {
 
+using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
 
-const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
 
 struct Run {
     int status;
