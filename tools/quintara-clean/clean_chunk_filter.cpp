@@ -45,7 +45,7 @@ std::size_t estimated_syllable_leads(std::string_view text)
 ChunkFilter::ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads)
     : min_repeats_(min_repeats)
     , part_bytes_(std::max<std::size_t>(part_bytes, 1))
-    , threads_(std::max(threads, 1u))
+    , threads_(threads)
 {
 }
 
@@ -59,6 +59,13 @@ ChunkFilter::~ChunkFilter()
     wake_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
+}
+
+unsigned ChunkFilter::thread_count()
+{
+    if (threads_ == 0)
+        threads_ = default_threads();
+    return threads_;
 }
 
 unsigned ChunkFilter::default_threads()
@@ -81,14 +88,14 @@ void ChunkFilter::cut(std::string_view text, std::size_t most_parts, PartEnd par
         parts.push_back(text);
 }
 
-bool ChunkFilter::worth_sharing(std::string_view chunk) const
+bool ChunkFilter::worth_sharing(std::string_view chunk)
 {
     // Text with little Hangul filters faster than the threads would take to
     // start, so sharing starts with a part's worth of Hangul (clean_bench's
     // Latin text against cat shows it).
     // One thread shares nothing: the chunk is filtered whole by the caller.
-    return threads_ > 1 && chunk.size() > part_bytes_ &&
-           estimated_syllable_leads(chunk) >= part_bytes_ / 3;
+    return threads_ != 1 && chunk.size() > part_bytes_ &&
+           estimated_syllable_leads(chunk) >= part_bytes_ / 3 && thread_count() > 1;
 }
 
 ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
@@ -110,8 +117,11 @@ ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
 
 void ChunkFilter::start_workers()
 {
-    // Where the system has no thread to give, the threads there are (the
-    // caller's at least) take all the parts.
+    // Every worker is started by the caller before any takes a part: a
+    // worker that starts the others while the rest take parts slows them
+    // all (clean_bench's transcript-like Korean shows it). Where the system has
+    // no thread to give, the threads there are (the caller's at least) take
+    // all the parts.
     while (workers_.size() + 1 < threads_) {
         try {
             workers_.emplace_back([this] { work(); });
@@ -123,11 +133,11 @@ void ChunkFilter::start_workers()
 
 void ChunkFilter::hand_out(Batch& batch, bool shared)
 {
-    // Workers start when a batch is first shared out. The parts of a batch
-    // that is not are left to whichever thread comes for them first: with
-    // no workers that is the caller, when it asks for the lists.
-    if (shared && batch.parts.size() > 1)
-        start_workers();
+    // Workers start when a batch is first shared out, once its parts can be
+    // taken, so that each takes one as soon as it runs rather than waiting
+    // to be woken. The parts of a batch that is not shared are left to
+    // whichever thread comes for them first: with no workers that is the
+    // caller, when it asks for the lists.
     if (batch.results.size() < batch.parts.size())
         batch.results.resize(batch.parts.size());
     if (batch.job == Job::validate)
@@ -138,6 +148,8 @@ void ChunkFilter::hand_out(Batch& batch, bool shared)
         batch.to_run = batch.parts.size();
         ++started_;
     }
+    if (shared && batch.parts.size() > 1)
+        start_workers();
     if (!workers_.empty())
         wake_.notify_all();
 }

@@ -30,11 +30,14 @@ public:
     static constexpr std::size_t MAX_STARTED = 2;
 
     // A chunk is cut into parts of at least `part_bytes` (at least 1), on at
-    // most `threads` threads (at least 1) counting the caller's. With one
-    // thread there is no pool: everything runs on the caller's, when the
-    // caller asks for the pieces.
+    // most `threads` threads counting the caller's; 0: default_threads(),
+    // worked out when a chunk is first worth sharing, so that text that
+    // never is (Latin) does not pay for reading the process's CPU limits.
+    // With one thread there is no pool: everything runs on the caller's,
+    // when the caller asks for the pieces.
     ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads);
-    // Waits for the parts being filtered; see discard().
+    // Waits for the parts being filtered (see discard()) and for the
+    // workers to end.
     ~ChunkFilter();
     ChunkFilter(const ChunkFilter&) = delete;
     ChunkFilter& operator=(const ChunkFilter&) = delete;
@@ -110,7 +113,10 @@ private:
     };
 
     // Whether `chunk` holds enough Hangul to be shared out.
-    bool worth_sharing(std::string_view chunk) const;
+    bool worth_sharing(std::string_view chunk);
+    // The threads to share among, counting the caller's: threads_, worked
+    // out first when it is 0.
+    unsigned thread_count();
     // Cuts `text` into at most `most_parts` parts of about the same size,
     // each ending where part_end(rest, part_bytes) says.
     template <typename PartEnd>
@@ -134,7 +140,7 @@ private:
 
     int min_repeats_;
     std::size_t part_bytes_;
-    unsigned threads_;
+    unsigned threads_; // 0 until thread_count() works it out
     std::vector<std::thread> workers_;
 
     // The batches in hand, a ring of MAX_STARTED slots from first_.

@@ -564,5 +564,9 @@ int main(int argc, char** argv)
     }
     if (line)
         line->finish();
-    return status;
+    // Everything is written. The filter's idle threads end with the process
+    // rather than being woken and joined one after another, and nothing is
+    // freed first: the system takes it all back at once (clean_bench's
+    // transcript-like Korean shows it).
+    std::exit(status);
 }
