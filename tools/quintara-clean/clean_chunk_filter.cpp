@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <quintara/hangul_repeat_filter.h>
+#include <sys/uio.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quintara::clean {
 
@@ -38,6 +41,53 @@ std::size_t estimated_syllable_leads(std::string_view text)
     for (std::size_t k = 0; k < SAMPLES; ++k)
         found += syllable_leads(text.substr(k * (text.size() / SAMPLES), SAMPLE_BYTES));
     return found * (text.size() / (SAMPLES * SAMPLE_BYTES));
+}
+
+// Writes `pieces`, spans that follow each other in the result, to `fd` at
+// `offset`, through partial writes and EINTR, at most 1024 iovecs a call
+// (the least IOV_MAX of Linux and macOS).
+ChunkFilter::Written write_pieces_at(int fd, long long offset,
+                                     const std::vector<std::string_view>& pieces)
+{
+    constexpr std::size_t MOST_IOVECS = 1024;
+    ChunkFilter::Written written{.file = 0, .offset = offset, .bytes = 0, .error = 0};
+    std::vector<iovec> batch;
+    std::size_t next = 0;
+    while (next < pieces.size() || !batch.empty()) {
+        // Spans that adjoin in the input join into one iovec.
+        while (next < pieces.size() && batch.size() < MOST_IOVECS) {
+            const std::string_view piece = pieces[next++];
+            if (piece.empty())
+                continue;
+            if (!batch.empty() &&
+                static_cast<const char*>(batch.back().iov_base) + batch.back().iov_len ==
+                    piece.data())
+                batch.back().iov_len += piece.size();
+            else
+                batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty())
+            break;
+        const ssize_t done = ::pwritev(fd, batch.data(), static_cast<int>(batch.size()),
+                                       static_cast<off_t>(offset + written.bytes));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            written.error = done < 0 ? errno : EIO;
+            return written;
+        }
+        written.bytes += done;
+        auto left = static_cast<std::size_t>(done);
+        std::size_t first = 0;
+        while (first < batch.size() && left >= batch[first].iov_len)
+            left -= batch[first++].iov_len;
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(first));
+        if (left > 0) {
+            batch.front().iov_base = static_cast<char*>(batch.front().iov_base) + left;
+            batch.front().iov_len -= left;
+        }
+    }
+    return written;
 }
 
 } // namespace
@@ -112,6 +162,7 @@ ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
     batch.finished = 0;
     batch.handed_back = 0;
     batch.to_run = 0;
+    batch.sinks = {};
     return batch;
 }
 
@@ -142,6 +193,8 @@ void ChunkFilter::hand_out(Batch& batch, bool shared)
         batch.results.resize(batch.parts.size());
     if (batch.job == Job::validate)
         batch.valid.assign(batch.parts.size(), 0);
+    if (!batch.sinks.empty())
+        batch.written.assign(batch.parts.size(), {});
     batch.done.assign(batch.parts.size(), 0);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -179,8 +232,17 @@ void ChunkFilter::run_part(Batch& batch, std::size_t i, std::unique_lock<std::mu
         if (&batch == &batches_[first_] && (batch.checked == batch.to_run || !valid))
             finished_.notify_one();
         lock.unlock();
-        if (valid)
+        if (valid) {
             collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
+            if (!batch.sinks.empty()) {
+                const std::size_t file = i % batch.sinks.size();
+                batch.written[i] = write_pieces_at(batch.sinks[file],
+                                                   batch.sink_offset +
+                                                       (batch.parts[i].data() - batch.whole.data()),
+                                                   batch.results[i]);
+                batch.written[i].file = file;
+            }
+        }
     } else {
         collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
     }
@@ -248,6 +310,20 @@ void ChunkFilter::start_unchecked(std::string_view chunk)
     hand_out(batch, shared);
 }
 
+void ChunkFilter::start_unchecked_to(std::string_view chunk, std::span<const int> files,
+                                     long long offset)
+{
+    assert(!files.empty());
+    Batch& batch = begin_batch(Job::filter);
+    batch.checks = true;
+    batch.whole = chunk;
+    batch.sinks = files;
+    batch.sink_offset = offset;
+    const bool shared = worth_sharing(chunk);
+    cut_filter_parts(chunk, batch, shared);
+    hand_out(batch, shared);
+}
+
 template <typename Ready>
 void ChunkFilter::wait_helping(std::unique_lock<std::mutex>& lock, Ready ready)
 {
@@ -292,23 +368,41 @@ std::optional<std::size_t> ChunkFilter::first_invalid_utf8_of_started()
     return first_invalid_utf8_offset(batch.whole).value_or(batch.whole.size());
 }
 
-const std::vector<std::string_view>* ChunkFilter::next_list()
+bool ChunkFilter::next_part(std::size_t& i)
 {
     assert(started_ > 0);
     Batch& batch = batches_[first_];
     std::unique_lock<std::mutex> lock(mutex_);
     assert(!batch.checks || (batch.checked == batch.to_run && !batch.invalid));
-    const std::size_t i = batch.handed_back;
+    i = batch.handed_back;
     if (i == batch.to_run) {
         first_ = (first_ + 1) % MAX_STARTED;
         --started_;
-        return nullptr;
+        return false;
     }
     // While part i is not done, the caller filters parts too: part i itself
     // when no thread took it yet, else the oldest part that no thread took.
     wait_helping(lock, [&] { return batch.done[i] != 0; });
     ++batch.handed_back;
-    return &batch.results[i];
+    return true;
+}
+
+const std::vector<std::string_view>* ChunkFilter::next_list()
+{
+    Batch& batch = batches_[first_];
+    assert(batch.sinks.empty());
+    std::size_t i = 0;
+    return next_part(i) ? &batch.results[i] : nullptr;
+}
+
+std::optional<ChunkFilter::Written> ChunkFilter::next_written()
+{
+    Batch& batch = batches_[first_];
+    assert(!batch.sinks.empty());
+    std::size_t i = 0;
+    if (!next_part(i))
+        return std::nullopt;
+    return batch.written[i];
 }
 
 void ChunkFilter::discard()

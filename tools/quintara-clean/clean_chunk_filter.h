@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -55,6 +56,29 @@ public:
     // The parts are all valid exactly when the whole is, wherever the cuts
     // fall. first_invalid_utf8_of_started() must be asked before its lists.
     void start_unchecked(std::string_view chunk);
+
+    // Starts validating and filtering `chunk` as start_unchecked() does, but
+    // the thread that filters part i writes its result to the file
+    // files[i % files.size()] at `offset` plus the part's own offset in the
+    // chunk: a result is never longer than its part, so no two overlap, and
+    // the threads share the copying as they share the filtering. A file
+    // takes one write at a time, which is why there are several. Its parts
+    // are taken back with next_written() in place of next_list(). `files`
+    // must stay valid as the chunk does.
+    void start_unchecked_to(std::string_view chunk, std::span<const int> files, long long offset);
+
+    // Where one part's result was written, or why it was not.
+    struct Written {
+        std::size_t file = 0; // the index in the files given
+        long long offset = 0;
+        long long bytes = 0;
+        int error = 0; // errno of the failed write; 0 when written
+    };
+
+    // For the oldest chunk, started with start_unchecked_to() and known to
+    // be valid: where its next part's result lies, in order, waiting for it
+    // as next_list() does; nothing once all are taken, which ends the chunk.
+    std::optional<Written> next_written();
 
     // Starts validating `bytes` as UTF-8, which must stay mapped until the
     // answer is taken or discard() returns; it counts as a chunk started.
@@ -110,6 +134,9 @@ private:
         std::size_t checked = 0;  // parts validated, when the batch checks
         bool invalid = false;     // whether a part was not valid UTF-8
         std::size_t handed_back = 0;
+        std::span<const int> sinks; // the files the parts' results go to, if any
+        long long sink_offset = 0;
+        std::vector<Written> written;
     };
 
     // Whether `chunk` holds enough Hangul to be shared out.
@@ -132,6 +159,9 @@ private:
     template <typename Ready> void wait_helping(std::unique_lock<std::mutex>& lock, Ready ready);
     // The batch with a part not yet taken, oldest first; null when none.
     Batch* batch_with_work();
+    // Waits for part `i` of the oldest batch (filtering parts meanwhile) and
+    // hands it back; false once all are handed back, which ends the batch.
+    bool next_part(std::size_t& i);
     // Takes part `i` of `batch` and runs it; called with `lock` held,
     // returns with it held.
     void run_part(Batch& batch, std::size_t i, std::unique_lock<std::mutex>& lock);

@@ -1,7 +1,8 @@
 // quintara-clean's output (standard output, or the temporary file of an
 // in-place edit): the filter's result arrives as spans of the input, which
 // are gathered into batches of iovecs and written with writev, so that a
-// chunk of text costs a few large writes and no copy.
+// chunk of text costs a few large writes and no copy; or it arrives whole in
+// a spool file, which is copied out.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,13 @@ public:
     // Writes everything queued, through partial writes, EINTR and (for a
     // non-blocking descriptor) EAGAIN. False once a write has failed.
     bool flush();
+
+    // Writes everything queued, then `length` bytes of the regular file `fd`
+    // (a spool) from `offset`, through partial writes, EINTR and EAGAIN as
+    // flush() does; on Linux the kernel moves them without a copy through
+    // this process. False once a write has failed, or when the file holds
+    // fewer bytes (EIO).
+    bool write_file(int fd, long long offset, long long length);
 
     // The errno of the write that failed.
     int error() const { return error_; }
