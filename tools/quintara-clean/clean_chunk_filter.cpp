@@ -324,6 +324,22 @@ void ChunkFilter::start_unchecked_to(std::string_view chunk, std::span<const int
     hand_out(batch, shared);
 }
 
+void ChunkFilter::start_whole(std::string_view chunk)
+{
+    assert(started_ == 0);
+    if (!worth_sharing(chunk)) {
+        start_unchecked(chunk);
+        return;
+    }
+    // All of it is validated first, on all the threads, so that each part's
+    // pieces can be written as soon as the part is filtered rather than
+    // once the last part is validated (clean_bench's transcript-like Korean
+    // shows it). A chunk that is not shared is validated and filtered part
+    // by part, each part while it is in cache.
+    start_validation(chunk);
+    start(chunk);
+}
+
 template <typename Ready>
 void ChunkFilter::wait_helping(std::unique_lock<std::mutex>& lock, Ready ready)
 {

@@ -80,6 +80,14 @@ public:
     // as next_list() does; nothing once all are taken, which ends the chunk.
     std::optional<Written> next_written();
 
+    // Starts validating and filtering `chunk`, which may not be valid UTF-8,
+    // when no other chunk is started: as start_unchecked() does, or when
+    // the chunk is shared out, as start_validation() then start() do, so
+    // that its first lists can be taken as soon as they are done. It counts
+    // as one chunk started: first_invalid_utf8_of_started() must be asked
+    // before its lists.
+    void start_whole(std::string_view chunk);
+
     // Starts validating `bytes` as UTF-8, which must stay mapped until the
     // answer is taken or discard() returns; it counts as a chunk started.
     // Hangul text is checked in parts on the threads, as

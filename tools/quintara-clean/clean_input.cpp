@@ -191,7 +191,7 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         // until every part is known to be valid.
         const std::string_view text = map.bytes();
         const DiscardOnExit discard_on_exit{filter_};
-        filter_.start_unchecked(text);
+        filter_.start_whole(text);
         if (const auto bad = filter_.first_invalid_utf8_of_started())
             return {InputStatus::invalid_utf8, 0, *bad};
         const InputResult result = write_started(fd, end, text.size());
@@ -321,7 +321,7 @@ InputResult InputCleaner::clean_stream(int fd)
     // as a file that fits in a window is.
     const std::string_view text(buffer_.get(), filled);
     const DiscardOnExit discard_on_exit{filter_};
-    filter_.start_unchecked(text);
+    filter_.start_whole(text);
     if (const auto bad = filter_.first_invalid_utf8_of_started())
         return {InputStatus::invalid_utf8, 0, *bad};
     return write_started(-1, 0, text.size());
