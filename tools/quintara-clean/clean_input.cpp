@@ -344,7 +344,8 @@ InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
     // follow each other there share one.
     std::vector<ChunkFilter::Written> results;
 #ifdef __linux__
-    // A larger pipe lets each read take more at once; the system may refuse.
+    // A larger pipe lets each read take more at once (the memory benchmark's
+    // pipe shows it); the system may refuse.
     struct stat input;
     if (::fstat(fd, &input) == 0 && S_ISFIFO(input.st_mode))
         ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
