@@ -174,8 +174,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         return static_cast<std::size_t>(std::min<long long>(end - position, window));
     };
 
-    // A file that fits in one window is mapped once and gone through once in
-    // it, each part validated and then filtered: every mapping costs its
+    // A file that fits in one window is mapped once and validated and
+    // filtered in it (ChunkFilter::start_whole): every mapping costs its
     // page faults, each pass over the window reads it from memory again
     // (clean_bench's Latin text shows it), and unmapping costs more
     // once the filter's threads have run (each processor that ran one must
@@ -187,8 +187,7 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
             return clean_stream(fd);
         if (became_shorter(fd, end))
             return {InputStatus::shrunk, 0, 0};
-        // Validated and filtered at once, part by part; nothing is written
-        // until every part is known to be valid.
+        // Nothing is written until all of it is known to be valid.
         const std::string_view text = map.bytes();
         const DiscardOnExit discard_on_exit{filter_};
         filter_.start_whole(text);

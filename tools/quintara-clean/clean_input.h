@@ -12,8 +12,10 @@
 // stretch of Hangul and whitespace (a window grows to hold one), whatever the
 // file's size. Mapped file pages count as resident memory, which is why the
 // windows are unmapped as they are done with. A file that fits in one window
-// is mapped once and gone through once: each part is validated and then
-// filtered, and nothing is written until all of them are known to be valid.
+// is mapped once and validated and filtered in that one mapping: shared out
+// on the threads, it is validated whole first; filtered on one thread, each
+// part is validated and then filtered while it is in cache. Nothing is
+// written until all of it is known to be valid.
 //
 // Before the spans of a window are written and after, the file's size is
 // checked: a file cut short under the tool reads as zeros past its new end
