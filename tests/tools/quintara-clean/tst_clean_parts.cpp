@@ -348,22 +348,35 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
         for (const std::size_t part_bytes : {1, 16, 300}) {
             quintara::clean::ChunkFilter filter(2, part_bytes, threads);
             QVERIFY(!filter.first_invalid_utf8(valid).has_value());
-            // Validated and filtered at once, in parts cut at cut points.
-            const auto checked_offset = [&](std::string_view bytes) {
-                filter.start_unchecked(bytes);
+            // Validated and filtered at once, in parts cut at cut points;
+            // or, by start_whole() when shared out, validated whole first.
+            const auto checked_offset_by = [&](bool whole, std::string_view bytes) {
+                if (whole)
+                    filter.start_whole(bytes);
+                else
+                    filter.start_unchecked(bytes);
                 const std::optional<std::size_t> bad = filter.first_invalid_utf8_of_started();
                 filter.discard();
                 return bad;
             };
+            const auto checked_offset = [&](std::string_view bytes) {
+                const std::optional<std::size_t> in_parts = checked_offset_by(false, bytes);
+                return checked_offset_by(true, bytes) == in_parts ? in_parts : std::nullopt;
+            };
             QVERIFY(!checked_offset(valid).has_value());
-            filter.start_unchecked(valid);
-            QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
-            std::string got;
-            while (const std::vector<std::string_view>* pieces = filter.next_list()) {
-                for (const std::string_view piece : *pieces)
-                    got += piece;
+            for (const bool whole : {false, true}) {
+                if (whole)
+                    filter.start_whole(valid);
+                else
+                    filter.start_unchecked(valid);
+                QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
+                std::string got;
+                while (const std::vector<std::string_view>* pieces = filter.next_list()) {
+                    for (const std::string_view piece : *pieces)
+                        got += piece;
+                }
+                QVERIFY(got == quintara::remove_strong_korean_repeats_utf8(valid, 2));
             }
-            QVERIFY(got == quintara::remove_strong_korean_repeats_utf8(valid, 2));
             for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
                 const std::string& spoiler = spoilers[at % spoilers.size()];
                 const std::size_t tail = valid.size() - 5;
