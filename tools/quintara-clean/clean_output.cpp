@@ -96,7 +96,7 @@ bool OutputWriter::write_file(int fd, long long start, long long length)
         return false;
     long long done = 0;
 #ifdef __linux__
-    while (done < length) {
+    while (done < length && !reads_and_writes_) {
         auto offset = static_cast<off_t>(start + done);
         const ssize_t sent = ::sendfile(
             fd_, fd, &offset, static_cast<std::size_t>(std::min(length - done, 1LL << 30)));
@@ -108,9 +108,12 @@ bool OutputWriter::write_file(int fd, long long start, long long length)
                 if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
                     continue;
             }
-            // An output that sendfile cannot take is written as below.
-            if (errno == EINVAL || errno == ENOSYS)
+            // An output that sendfile cannot take (one opened to append) is
+            // written as below, from now on.
+            if (errno == EINVAL || errno == ENOSYS) {
+                reads_and_writes_ = true;
                 break;
+            }
             error_ = errno;
             return false;
         }

@@ -39,6 +39,8 @@ private:
     int fd_;
     int error_ = 0;
     std::vector<iovec> batch_;
+    // write_file() found that sendfile cannot be used (Linux only).
+    [[maybe_unused]] bool reads_and_writes_ = false;
 };
 
 } // namespace quintara::clean
