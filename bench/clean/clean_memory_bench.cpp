@@ -6,7 +6,7 @@
 // cat's figure shows that floor.
 //
 // With a PATH, the file is also piped through each (`cat PATH | cat`,
-// `cat PATH | quintara-clean`, which spools the pipe to $TMPDIR): the
+// `cat PATH | quintara-clean`, which spools its result to $TMPDIR): the
 // pipe's peak memory and its time against the cat | cat floor. The four
 // runs go in ROUNDS rounds (5), in turn.
 //
@@ -134,7 +134,7 @@ int measure_one_file(const std::string& quintara_clean, const std::string& path,
         ::fsync(fd);
         ::close(fd);
     }
-    // The same through a pipe, which the tool spools to $TMPDIR: the shell's
+    // The same through a pipe, whose result the tool spools to $TMPDIR: the shell's
     // figure is the peak of the shell and of both programs, the largest of
     // which is the second's.
     const auto piped = [&](const std::string& program) {

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <quintara/hangul_repeat_filter.h>
+#include <sys/uio.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quintara::clean {
 
@@ -40,12 +43,59 @@ std::size_t estimated_syllable_leads(std::string_view text)
     return found * (text.size() / (SAMPLES * SAMPLE_BYTES));
 }
 
+// Writes `pieces`, spans that follow each other in the result, to `fd` at
+// `offset`, through partial writes and EINTR, at most 1024 iovecs a call
+// (the least IOV_MAX of Linux and macOS).
+ChunkFilter::Written write_pieces_at(int fd, long long offset,
+                                     const std::vector<std::string_view>& pieces)
+{
+    constexpr std::size_t MOST_IOVECS = 1024;
+    ChunkFilter::Written written{.file = 0, .offset = offset, .bytes = 0, .error = 0};
+    std::vector<iovec> batch;
+    std::size_t next = 0;
+    while (next < pieces.size() || !batch.empty()) {
+        // Spans that adjoin in the input join into one iovec.
+        while (next < pieces.size() && batch.size() < MOST_IOVECS) {
+            const std::string_view piece = pieces[next++];
+            if (piece.empty())
+                continue;
+            if (!batch.empty() &&
+                static_cast<const char*>(batch.back().iov_base) + batch.back().iov_len ==
+                    piece.data())
+                batch.back().iov_len += piece.size();
+            else
+                batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty())
+            break;
+        const ssize_t done = ::pwritev(fd, batch.data(), static_cast<int>(batch.size()),
+                                       static_cast<off_t>(offset + written.bytes));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            written.error = done < 0 ? errno : EIO;
+            return written;
+        }
+        written.bytes += done;
+        auto left = static_cast<std::size_t>(done);
+        std::size_t first = 0;
+        while (first < batch.size() && left >= batch[first].iov_len)
+            left -= batch[first++].iov_len;
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(first));
+        if (left > 0) {
+            batch.front().iov_base = static_cast<char*>(batch.front().iov_base) + left;
+            batch.front().iov_len -= left;
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 ChunkFilter::ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads)
     : min_repeats_(min_repeats)
     , part_bytes_(std::max<std::size_t>(part_bytes, 1))
-    , threads_(std::max(threads, 1u))
+    , threads_(threads)
 {
 }
 
@@ -59,6 +109,13 @@ ChunkFilter::~ChunkFilter()
     wake_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
+}
+
+unsigned ChunkFilter::thread_count()
+{
+    if (threads_ == 0)
+        threads_ = default_threads();
+    return threads_;
 }
 
 unsigned ChunkFilter::default_threads()
@@ -81,14 +138,14 @@ void ChunkFilter::cut(std::string_view text, std::size_t most_parts, PartEnd par
         parts.push_back(text);
 }
 
-bool ChunkFilter::worth_sharing(std::string_view chunk) const
+bool ChunkFilter::worth_sharing(std::string_view chunk)
 {
     // Text with little Hangul filters faster than the threads would take to
     // start, so sharing starts with a part's worth of Hangul (clean_bench's
     // Latin text against cat shows it).
     // One thread shares nothing: the chunk is filtered whole by the caller.
-    return threads_ > 1 && chunk.size() > part_bytes_ &&
-           estimated_syllable_leads(chunk) >= part_bytes_ / 3;
+    return threads_ != 1 && chunk.size() > part_bytes_ &&
+           estimated_syllable_leads(chunk) >= part_bytes_ / 3 && thread_count() > 1;
 }
 
 ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
@@ -105,13 +162,17 @@ ChunkFilter::Batch& ChunkFilter::begin_batch(Job job)
     batch.finished = 0;
     batch.handed_back = 0;
     batch.to_run = 0;
+    batch.sinks = {};
     return batch;
 }
 
 void ChunkFilter::start_workers()
 {
-    // Where the system has no thread to give, the threads there are (the
-    // caller's at least) take all the parts.
+    // Every worker is started by the caller before any takes a part: a
+    // worker that starts the others while the rest take parts slows them
+    // all (clean_bench's transcript-like Korean shows it). Where the system has
+    // no thread to give, the threads there are (the caller's at least) take
+    // all the parts.
     while (workers_.size() + 1 < threads_) {
         try {
             workers_.emplace_back([this] { work(); });
@@ -123,21 +184,25 @@ void ChunkFilter::start_workers()
 
 void ChunkFilter::hand_out(Batch& batch, bool shared)
 {
-    // Workers start when a batch is first shared out. The parts of a batch
-    // that is not are left to whichever thread comes for them first: with
-    // no workers that is the caller, when it asks for the lists.
-    if (shared && batch.parts.size() > 1)
-        start_workers();
+    // Workers start when a batch is first shared out, once its parts can be
+    // taken, so that each takes one as soon as it runs rather than waiting
+    // to be woken. The parts of a batch that is not shared are left to
+    // whichever thread comes for them first: with no workers that is the
+    // caller, when it asks for the lists.
     if (batch.results.size() < batch.parts.size())
         batch.results.resize(batch.parts.size());
     if (batch.job == Job::validate)
         batch.valid.assign(batch.parts.size(), 0);
+    if (!batch.sinks.empty())
+        batch.written.assign(batch.parts.size(), {});
     batch.done.assign(batch.parts.size(), 0);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         batch.to_run = batch.parts.size();
         ++started_;
     }
+    if (shared && batch.parts.size() > 1)
+        start_workers();
     if (!workers_.empty())
         wake_.notify_all();
 }
@@ -167,8 +232,17 @@ void ChunkFilter::run_part(Batch& batch, std::size_t i, std::unique_lock<std::mu
         if (&batch == &batches_[first_] && (batch.checked == batch.to_run || !valid))
             finished_.notify_one();
         lock.unlock();
-        if (valid)
+        if (valid) {
             collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
+            if (!batch.sinks.empty()) {
+                const std::size_t file = i % batch.sinks.size();
+                batch.written[i] = write_pieces_at(batch.sinks[file],
+                                                   batch.sink_offset +
+                                                       (batch.parts[i].data() - batch.whole.data()),
+                                                   batch.results[i]);
+                batch.written[i].file = file;
+            }
+        }
     } else {
         collapse_korean_repeats_utf8(batch.parts[i], min_repeats_, batch.results[i]);
     }
@@ -236,6 +310,36 @@ void ChunkFilter::start_unchecked(std::string_view chunk)
     hand_out(batch, shared);
 }
 
+void ChunkFilter::start_unchecked_to(std::string_view chunk, std::span<const int> files,
+                                     long long offset)
+{
+    assert(!files.empty());
+    Batch& batch = begin_batch(Job::filter);
+    batch.checks = true;
+    batch.whole = chunk;
+    batch.sinks = files;
+    batch.sink_offset = offset;
+    const bool shared = worth_sharing(chunk);
+    cut_filter_parts(chunk, batch, shared);
+    hand_out(batch, shared);
+}
+
+void ChunkFilter::start_whole(std::string_view chunk)
+{
+    assert(started_ == 0);
+    if (!worth_sharing(chunk)) {
+        start_unchecked(chunk);
+        return;
+    }
+    // All of it is validated first, on all the threads, so that each part's
+    // pieces can be written as soon as the part is filtered rather than
+    // once the last part is validated (clean_bench's transcript-like Korean
+    // shows it). A chunk that is not shared is validated and filtered part
+    // by part, each part while it is in cache.
+    start_validation(chunk);
+    start(chunk);
+}
+
 template <typename Ready>
 void ChunkFilter::wait_helping(std::unique_lock<std::mutex>& lock, Ready ready)
 {
@@ -280,23 +384,41 @@ std::optional<std::size_t> ChunkFilter::first_invalid_utf8_of_started()
     return first_invalid_utf8_offset(batch.whole).value_or(batch.whole.size());
 }
 
-const std::vector<std::string_view>* ChunkFilter::next_list()
+bool ChunkFilter::next_part(std::size_t& i)
 {
     assert(started_ > 0);
     Batch& batch = batches_[first_];
     std::unique_lock<std::mutex> lock(mutex_);
     assert(!batch.checks || (batch.checked == batch.to_run && !batch.invalid));
-    const std::size_t i = batch.handed_back;
+    i = batch.handed_back;
     if (i == batch.to_run) {
         first_ = (first_ + 1) % MAX_STARTED;
         --started_;
-        return nullptr;
+        return false;
     }
     // While part i is not done, the caller filters parts too: part i itself
     // when no thread took it yet, else the oldest part that no thread took.
     wait_helping(lock, [&] { return batch.done[i] != 0; });
     ++batch.handed_back;
-    return &batch.results[i];
+    return true;
+}
+
+const std::vector<std::string_view>* ChunkFilter::next_list()
+{
+    Batch& batch = batches_[first_];
+    assert(batch.sinks.empty());
+    std::size_t i = 0;
+    return next_part(i) ? &batch.results[i] : nullptr;
+}
+
+std::optional<ChunkFilter::Written> ChunkFilter::next_written()
+{
+    Batch& batch = batches_[first_];
+    assert(!batch.sinks.empty());
+    std::size_t i = 0;
+    if (!next_part(i))
+        return std::nullopt;
+    return batch.written[i];
 }
 
 void ChunkFilter::discard()

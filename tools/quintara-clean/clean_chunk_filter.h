@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -30,11 +31,14 @@ public:
     static constexpr std::size_t MAX_STARTED = 2;
 
     // A chunk is cut into parts of at least `part_bytes` (at least 1), on at
-    // most `threads` threads (at least 1) counting the caller's. With one
-    // thread there is no pool: everything runs on the caller's, when the
-    // caller asks for the pieces.
+    // most `threads` threads counting the caller's; 0: default_threads(),
+    // worked out when a chunk is first worth sharing, so that text that
+    // never is (Latin) does not pay for reading the process's CPU limits.
+    // With one thread there is no pool: everything runs on the caller's,
+    // when the caller asks for the pieces.
     ChunkFilter(int min_repeats, std::size_t part_bytes, unsigned threads);
-    // Waits for the parts being filtered; see discard().
+    // Waits for the parts being filtered (see discard()) and for the
+    // workers to end.
     ~ChunkFilter();
     ChunkFilter(const ChunkFilter&) = delete;
     ChunkFilter& operator=(const ChunkFilter&) = delete;
@@ -52,6 +56,37 @@ public:
     // The parts are all valid exactly when the whole is, wherever the cuts
     // fall. first_invalid_utf8_of_started() must be asked before its lists.
     void start_unchecked(std::string_view chunk);
+
+    // Starts validating and filtering `chunk` as start_unchecked() does, but
+    // the thread that filters part i writes its result to the file
+    // files[i % files.size()] at `offset` plus the part's own offset in the
+    // chunk: a result is never longer than its part, so no two overlap, and
+    // the threads share the copying as they share the filtering. A file
+    // takes one write at a time, which is why there are several. Its parts
+    // are taken back with next_written() in place of next_list(). `files`
+    // must stay valid as the chunk does.
+    void start_unchecked_to(std::string_view chunk, std::span<const int> files, long long offset);
+
+    // Where one part's result was written, or why it was not.
+    struct Written {
+        std::size_t file = 0; // the index in the files given
+        long long offset = 0;
+        long long bytes = 0;
+        int error = 0; // errno of the failed write; 0 when written
+    };
+
+    // For the oldest chunk, started with start_unchecked_to() and known to
+    // be valid: where its next part's result lies, in order, waiting for it
+    // as next_list() does; nothing once all are taken, which ends the chunk.
+    std::optional<Written> next_written();
+
+    // Starts validating and filtering `chunk`, which may not be valid UTF-8,
+    // when no other chunk is started: as start_unchecked() does, or when
+    // the chunk is shared out, as start_validation() then start() do, so
+    // that its first lists can be taken as soon as they are done. It counts
+    // as one chunk started: first_invalid_utf8_of_started() must be asked
+    // before its lists.
+    void start_whole(std::string_view chunk);
 
     // Starts validating `bytes` as UTF-8, which must stay mapped until the
     // answer is taken or discard() returns; it counts as a chunk started.
@@ -107,10 +142,16 @@ private:
         std::size_t checked = 0;  // parts validated, when the batch checks
         bool invalid = false;     // whether a part was not valid UTF-8
         std::size_t handed_back = 0;
+        std::span<const int> sinks; // the files the parts' results go to, if any
+        long long sink_offset = 0;
+        std::vector<Written> written;
     };
 
     // Whether `chunk` holds enough Hangul to be shared out.
-    bool worth_sharing(std::string_view chunk) const;
+    bool worth_sharing(std::string_view chunk);
+    // The threads to share among, counting the caller's: threads_, worked
+    // out first when it is 0.
+    unsigned thread_count();
     // Cuts `text` into at most `most_parts` parts of about the same size,
     // each ending where part_end(rest, part_bytes) says.
     template <typename PartEnd>
@@ -126,6 +167,9 @@ private:
     template <typename Ready> void wait_helping(std::unique_lock<std::mutex>& lock, Ready ready);
     // The batch with a part not yet taken, oldest first; null when none.
     Batch* batch_with_work();
+    // Waits for part `i` of the oldest batch (filtering parts meanwhile) and
+    // hands it back; false once all are handed back, which ends the batch.
+    bool next_part(std::size_t& i);
     // Takes part `i` of `batch` and runs it; called with `lock` held,
     // returns with it held.
     void run_part(Batch& batch, std::size_t i, std::unique_lock<std::mutex>& lock);
@@ -134,7 +178,7 @@ private:
 
     int min_repeats_;
     std::size_t part_bytes_;
-    unsigned threads_;
+    unsigned threads_; // 0 until thread_count() works it out
     std::vector<std::thread> workers_;
 
     // The batches in hand, a ring of MAX_STARTED slots from first_.

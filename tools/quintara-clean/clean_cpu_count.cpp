@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #ifdef __linux__
@@ -27,14 +27,27 @@ std::optional<unsigned long long> parse_count(std::string_view text)
     return value;
 }
 
+// The whole of a small file (of /proc or /sys), read with plain reads:
+// a stream object would cost the tool's start more than the reads do.
 std::optional<std::string> read_small_file(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0)
+                return std::nullopt;
+            return text;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+    }
 }
 
 // Whole processors' worth of `quota` per `period`, rounded up, at least 1.

@@ -7,6 +7,7 @@
 #include "clean_utf8_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -65,20 +66,26 @@ bool became_shorter(int fd, long long end)
     return ::fstat(fd, &status) == 0 && status.st_size < end;
 }
 
-// Closes a descriptor when it goes out of scope.
-class OwnedFd {
+// Closes the descriptors of an array (those not -1) when it goes out of
+// scope.
+template <std::size_t N> class ClosedOnExit {
 public:
-    explicit OwnedFd(int fd)
-        : fd_(fd)
+    explicit ClosedOnExit(const std::array<int, N>& fds)
+        : fds_(fds)
     {
     }
-    ~OwnedFd() { ::close(fd_); }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
+    ~ClosedOnExit()
+    {
+        for (const int fd : fds_) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ClosedOnExit(const ClosedOnExit&) = delete;
+    ClosedOnExit& operator=(const ClosedOnExit&) = delete;
 
 private:
-    int fd_;
+    const std::array<int, N>& fds_;
 };
 
 // Drops what the threads have not begun of the chunks started, and waits for
@@ -167,8 +174,8 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
         return static_cast<std::size_t>(std::min<long long>(end - position, window));
     };
 
-    // A file that fits in one window is mapped once and gone through once in
-    // it, each part validated and then filtered: every mapping costs its
+    // A file that fits in one window is mapped once and validated and
+    // filtered in it (ChunkFilter::start_whole): every mapping costs its
     // page faults, each pass over the window reads it from memory again
     // (clean_bench's Latin text shows it), and unmapping costs more
     // once the filter's threads have run (each processor that ran one must
@@ -180,11 +187,10 @@ InputResult InputCleaner::clean_mapped_file(int fd, long long start, long long e
             return clean_stream(fd);
         if (became_shorter(fd, end))
             return {InputStatus::shrunk, 0, 0};
-        // Validated and filtered at once, part by part; nothing is written
-        // until every part is known to be valid.
+        // Nothing is written until all of it is known to be valid.
         const std::string_view text = map.bytes();
         const DiscardOnExit discard_on_exit{filter_};
-        filter_.start_unchecked(text);
+        filter_.start_whole(text);
         if (const auto bad = filter_.first_invalid_utf8_of_started())
             return {InputStatus::invalid_utf8, 0, *bad};
         const InputResult result = write_started(fd, end, text.size());
@@ -314,7 +320,7 @@ InputResult InputCleaner::clean_stream(int fd)
     // as a file that fits in a window is.
     const std::string_view text(buffer_.get(), filled);
     const DiscardOnExit discard_on_exit{filter_};
-    filter_.start_unchecked(text);
+    filter_.start_whole(text);
     if (const auto bad = filter_.first_invalid_utf8_of_started())
         return {InputStatus::invalid_utf8, 0, *bad};
     return write_started(-1, 0, text.size());
@@ -322,126 +328,117 @@ InputResult InputCleaner::clean_stream(int fd)
 
 InputResult InputCleaner::spool_stream(int fd, std::size_t filled)
 {
-    const int spool_fd = open_spool(spool_directory());
-    if (spool_fd < 0)
-        return {InputStatus::spool_failed, errno, 0};
-    const OwnedFd spool(spool_fd);
-    // The first window, read to learn that the stream is longer, is
-    // validated in the buffer and spooled.
-    const std::string_view first(buffer_.get(), filled);
-    std::size_t validated = completable_prefix_length(first);
-    if (const auto bad = filter_.first_invalid_utf8(first.substr(0, validated)))
-        return {InputStatus::invalid_utf8, 0, *bad};
-    if (!write_all(spool.get(), first))
-        return {InputStatus::spool_failed, errno, 0};
-    std::size_t spooled = filled;
-    // The buffer starts with what is spooled but not yet validated: the start
-    // of a sequence that its end cut.
-    std::size_t carried = filled - validated;
-    std::memmove(buffer_.get(), buffer_.get() + validated, carried);
-    bool at_end = false;
-
+    // Several spool files, so that the threads' writes do not wait for each
+    // other on one file's lock (the memory benchmark's pipe shows it).
+    constexpr std::size_t SPOOLS = 8;
+    std::array<int, SPOOLS> spools{};
+    spools.fill(-1);
+    const ClosedOnExit close_on_exit{spools};
+    const std::string directory = spool_directory();
+    for (int& spool : spools) {
+        if ((spool = open_spool(directory)) < 0)
+            return {InputStatus::spool_failed, errno, 0};
+    }
+    // Where each part's result lies in the spool, in order; parts that
+    // follow each other there share one.
+    std::vector<ChunkFilter::Written> results;
 #ifdef __linux__
-    // From a pipe the bytes are moved into the spool by the kernel, which
-    // spares copying them out and back in, and each window is validated
-    // where it landed, through a mapping of the spool. Where splice cannot
-    // take this input or this file system, the bytes are read and written.
-    // A larger pipe lets each call move more at once; the system may refuse.
+    // A larger pipe lets each read take more at once (the memory benchmark's
+    // pipe shows it); the system may refuse.
     struct stat input;
     if (::fstat(fd, &input) == 0 && S_ISFIFO(input.st_mode))
         ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
-    // Each window spliced is validated on the threads while the next is
-    // spliced, so that the pipe is drained while the threads check (the
-    // memory benchmark's pipe shows it); two windows are mapped at once at
-    // most.
-    struct Checking {
-        std::unique_ptr<MappedWindow> map;
-        std::size_t offset;
-    };
-    std::deque<Checking> checking;
-    // Declared after the windows, so that it runs first: no thread reads a
-    // window once it is unmapped, whatever way this returns.
-    const DiscardOnExit discard_on_exit{filter_};
-    const auto check_oldest = [&]() -> std::optional<std::size_t> {
-        const std::size_t offset = checking.front().offset;
-        const std::optional<std::size_t> bad = filter_.first_invalid_utf8_of_started();
-        checking.pop_front();
-        if (bad)
-            return offset + *bad;
-        return std::nullopt;
-    };
-    bool splicing = true;
-    while (splicing && !at_end) {
-        std::size_t moved = 0;
-        while (moved < options_.chunk_bytes) {
-            auto offset = static_cast<loff_t>(spooled + moved);
-            const ssize_t got = ::splice(fd, nullptr, spool.get(), &offset,
-                                         options_.chunk_bytes - moved, SPLICE_F_MORE);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno == EINVAL && spooled == filled && moved == 0) {
-                    splicing = false;
-                    break;
-                }
-                return {InputStatus::spool_failed, errno, 0};
-            }
-            if (got == 0) {
-                at_end = true;
-                break;
-            }
-            moved += static_cast<std::size_t>(got);
-        }
-        if (!splicing)
-            break;
-        // The buffer's carried bytes are spooled already; the mapping sees them.
-        buffer_.reset();
-        capacity_ = 0;
-        spooled += moved;
-        if (spooled == validated)
-            continue;
-        auto map = std::make_unique<MappedWindow>(spool.get(), static_cast<off_t>(validated),
-                                                  spooled - validated);
-        if (map->error() != 0)
-            return {InputStatus::unreadable, map->error(), 0};
-        const std::string_view window = map->bytes();
-        const std::size_t complete = at_end ? window.size() : completable_prefix_length(window);
-        filter_.start_validation(window.substr(0, complete));
-        checking.push_back({.map = std::move(map), .offset = validated});
-        validated += complete;
-        if (checking.size() == ChunkFilter::MAX_STARTED) {
-            if (const auto bad = check_oldest())
-                return {InputStatus::invalid_utf8, 0, *bad};
-        }
-    }
-    while (!checking.empty()) {
-        if (const auto bad = check_oldest())
-            return {InputStatus::invalid_utf8, 0, *bad};
-    }
 #endif
 
-    // Read into the buffer, validated there, and written to the spool.
-    filled = carried;
-    while (!at_end) {
+    // Each buffer's worth is cut after its last cut point, validated and
+    // filtered on the threads while the next is read into the other buffer.
+    // Each part's result is written to the spool at the part's own offset in
+    // the stream by the thread that filtered it; what follows the cut starts
+    // the next buffer. Nothing reaches the output until all of the stream is
+    // known to be valid, and then the results are copied there from the
+    // spool, in order.
+    struct InHand {
+        std::size_t offset; // in the stream
+        std::size_t bytes;
+    };
+    std::optional<InHand> in_hand;
+    // The buffers are members, which outlive this: no thread reads one once
+    // this returns, whatever way it does.
+    const DiscardOnExit discard_on_exit{filter_};
+    const auto finish_in_hand = [&]() -> InputResult {
+        if (const auto bad = filter_.first_invalid_utf8_of_started())
+            return {InputStatus::invalid_utf8, 0, in_hand->offset + *bad};
+        while (const std::optional<ChunkFilter::Written> written = filter_.next_written()) {
+            if (written->error != 0) {
+                filter_.discard();
+                return {InputStatus::spool_failed, written->error, 0};
+            }
+            if (!results.empty() && results.back().file == written->file &&
+                results.back().offset + results.back().bytes == written->offset)
+                results.back().bytes += written->bytes;
+            else if (written->bytes > 0)
+                results.push_back(*written);
+        }
+        if (progress_ != nullptr)
+            progress_->advance(in_hand->bytes);
+        in_hand.reset();
+        return {};
+    };
+
+    std::size_t offset = 0; // of the buffer's first byte in the stream
+    std::size_t searched = 0;
+    bool at_end = false;
+    for (;;) {
+        const std::string_view bytes(buffer_.get(), filled);
+        const std::size_t cut = at_end ? filled : last_cut(bytes, searched);
+        if (cut == 0) {
+            // No cut point in the whole buffer: it grows to twice its size.
+            searched = known_uncut_after(filled);
+            std::unique_ptr<char[]> larger(new char[2 * capacity_]);
+            std::memcpy(larger.get(), buffer_.get(), filled);
+            buffer_ = std::move(larger);
+            capacity_ *= 2;
+            if (const InputResult read = fill_buffer(fd, filled, at_end);
+                read.status != InputStatus::written)
+                return read;
+            continue;
+        }
+        searched = 0;
+        filter_.start_unchecked_to(bytes.substr(0, cut), spools, static_cast<long long>(offset));
+        if (in_hand) {
+            if (const InputResult result = finish_in_hand(); result.status != InputStatus::written)
+                return result;
+        }
+        in_hand = InHand{.offset = offset, .bytes = cut};
+        if (at_end)
+            break;
+        // The other buffer is free now that its chunk is spooled. It takes
+        // what follows the cut and a window more; one grown for a long
+        // stretch shrinks back, so that two long buffers are never kept.
+        const std::size_t wanted = filled - cut + options_.chunk_bytes;
+        if (other_capacity_ < wanted || other_capacity_ > 2 * wanted) {
+            other_.reset();
+            other_.reset(new char[wanted]);
+            other_capacity_ = wanted;
+        }
+        std::memcpy(other_.get(), buffer_.get() + cut, filled - cut);
+        std::swap(buffer_, other_);
+        std::swap(capacity_, other_capacity_);
+        offset += cut;
+        filled -= cut;
         if (const InputResult read = fill_buffer(fd, filled, at_end);
             read.status != InputStatus::written)
             return read;
-        const std::string_view bytes(buffer_.get(), filled);
-        const std::size_t complete = at_end ? filled : completable_prefix_length(bytes);
-        if (const auto bad = filter_.first_invalid_utf8(bytes.substr(0, complete)))
-            return {InputStatus::invalid_utf8, 0, validated + *bad};
-        if (!write_all(spool.get(), bytes.substr(carried)))
-            return {InputStatus::spool_failed, errno, 0};
-        spooled += filled - carried;
-        validated += complete;
-        carried = filled - complete;
-        std::memmove(buffer_.get(), buffer_.get() + complete, carried);
-        filled = carried;
+        if (at_end && filled == 0)
+            break;
     }
-    // The buffer is not needed while the spool's windows are mapped.
-    buffer_.reset();
-    capacity_ = 0;
-    return filter_mapped_file(spool.get(), 0, static_cast<long long>(spooled));
+    if (const InputResult result = finish_in_hand(); result.status != InputStatus::written)
+        return result;
+    for (const ChunkFilter::Written& result : results) {
+        if (!out_->write_file(spools[result.file], result.offset, result.bytes))
+            return {InputStatus::output_failed, out_->error(), 0};
+    }
+    return {};
 }
 
 } // namespace quintara::clean

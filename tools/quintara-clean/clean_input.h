@@ -12,8 +12,10 @@
 // stretch of Hangul and whitespace (a window grows to hold one), whatever the
 // file's size. Mapped file pages count as resident memory, which is why the
 // windows are unmapped as they are done with. A file that fits in one window
-// is mapped once and gone through once: each part is validated and then
-// filtered, and nothing is written until all of them are known to be valid.
+// is mapped once and validated and filtered in that one mapping: shared out
+// on the threads, it is validated whole first; filtered on one thread, each
+// part is validated and then filtered while it is in cache. Nothing is
+// written until all of it is known to be valid.
 //
 // Before the spans of a window are written and after, the file's size is
 // checked: a file cut short under the tool reads as zeros past its new end
@@ -24,12 +26,14 @@
 //
 // Anything else (a pipe, a terminal, a file that cannot be mapped) is read
 // into a window's buffer. What fits in it is validated and filtered from
-// memory, as a file that fits in a window is. A longer input is spooled
-// (clean_spool.h) as it is read, each buffer's worth validated on the way (a
-// sequence cut by the buffer's end is carried to the next), and once all of
-// it is known to be valid it is filtered from the spool as a mapped file. So
-// memory stays at about two windows for a stream of any size, and an invalid
-// stream writes nothing.
+// memory, as a file that fits in a window is. A longer input is read into two
+// buffers in turn: each buffer's worth is cut after its last cut point,
+// validated and filtered on the threads while the next is read into the
+// other buffer (what follows the cut starts it; a buffer without a cut point
+// grows), and its filtered text is spooled (clean_spool.h). Once all of the
+// input is known to be valid the spool is copied to the output. So memory
+// stays at about two windows for a stream of any size, and an invalid stream
+// writes nothing.
 #pragma once
 
 #include "clean_chunk_filter.h"
@@ -99,8 +103,8 @@ private:
     // Filters bytes [start, end) of `fd`, valid UTF-8, window by window.
     InputResult filter_mapped_file(int fd, long long start, long long end);
     InputResult clean_stream(int fd);
-    // Spools a stream whose first `filled` bytes fill the buffer, then
-    // filters it from the spool.
+    // Filters a stream whose first `filled` bytes fill the buffer into the
+    // spool, then copies the spool to the output.
     InputResult spool_stream(int fd, std::size_t filled);
     // Writes the result of the oldest chunk started, part by part as the
     // threads finish them. When the chunk lies in a mapping of `file`, which
@@ -117,6 +121,9 @@ private:
     ChunkFilter filter_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
+    // A stream's second buffer, read into while the threads filter the first.
+    std::unique_ptr<char[]> other_;
+    std::size_t other_capacity_ = 0;
 };
 
 } // namespace quintara::clean

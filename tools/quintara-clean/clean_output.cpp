@@ -4,10 +4,14 @@
 // status.
 #include "clean_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
 
 namespace quintara::clean {
 
@@ -83,6 +87,60 @@ bool OutputWriter::flush()
         }
     }
     batch_.clear();
+    return true;
+}
+
+bool OutputWriter::write_file(int fd, long long start, long long length)
+{
+    if (!flush())
+        return false;
+    long long done = 0;
+#ifdef __linux__
+    while (done < length && !reads_and_writes_) {
+        auto offset = static_cast<off_t>(start + done);
+        const ssize_t sent = ::sendfile(
+            fd_, fd, &offset, static_cast<std::size_t>(std::min(length - done, 1LL << 30)));
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd_, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
+            // An output that sendfile cannot take (one opened to append) is
+            // written as below, from now on.
+            if (errno == EINVAL || errno == ENOSYS) {
+                reads_and_writes_ = true;
+                break;
+            }
+            error_ = errno;
+            return false;
+        }
+        if (sent == 0) {
+            error_ = EIO;
+            return false;
+        }
+        done += sent;
+    }
+#endif
+    std::vector<char> block;
+    while (done < length) {
+        if (block.empty())
+            block.resize(std::size_t{1} << 20);
+        const auto want = static_cast<std::size_t>(
+            std::min<long long>(length - done, static_cast<long long>(block.size())));
+        const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(start + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error_ = got < 0 ? errno : EIO;
+            return false;
+        }
+        if (!add({block.data(), static_cast<std::size_t>(got)}) || !flush())
+            return false;
+        done += got;
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 // quintara-clean's output (standard output, or the temporary file of an
 // in-place edit): the filter's result arrives as spans of the input, which
 // are gathered into batches of iovecs and written with writev, so that a
-// chunk of text costs a few large writes and no copy.
+// chunk of text costs a few large writes and no copy; or it arrives whole in
+// a spool file, which is copied out.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,13 @@ public:
     // non-blocking descriptor) EAGAIN. False once a write has failed.
     bool flush();
 
+    // Writes everything queued, then `length` bytes of the regular file `fd`
+    // (a spool) from `offset`, through partial writes, EINTR and EAGAIN as
+    // flush() does; on Linux the kernel moves them without a copy through
+    // this process. False once a write has failed, or when the file holds
+    // fewer bytes (EIO).
+    bool write_file(int fd, long long offset, long long length);
+
     // The errno of the write that failed.
     int error() const { return error_; }
 
@@ -31,6 +39,8 @@ private:
     int fd_;
     int error_ = 0;
     std::vector<iovec> batch_;
+    // write_file() found that sendfile cannot be used (Linux only).
+    [[maybe_unused]] bool reads_and_writes_ = false;
 };
 
 } // namespace quintara::clean

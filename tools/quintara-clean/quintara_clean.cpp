@@ -5,9 +5,10 @@
 // output, and makes the exit status 1; a bad option gives status 2; a failed
 // write of standard output stops the tool with status 3. A file that is cut
 // short while it is read ends the tool with status 1 and a message, after
-// what was already written. Standard input longer than a window is spooled
-// to an unnamed file in $TMPDIR; a spool that cannot be made or written is
-// reported with its cause, status 1, and nothing of that input is written.
+// what was already written. The filtered text of standard input longer than
+// a window is spooled to unnamed files in $TMPDIR; a spool that cannot be
+// made or written is reported with its cause, status 1, and nothing of that
+// input is written.
 //
 // With --in-place each file named is replaced by its filtered text instead
 // (clean_in_place.h); a file that cannot be read, is not valid UTF-8 or is
@@ -564,5 +565,9 @@ int main(int argc, char** argv)
     }
     if (line)
         line->finish();
-    return status;
+    // Everything is written. The filter's idle threads end with the process
+    // rather than being woken and joined one after another, and nothing is
+    // freed first: the system takes it all back at once (clean_bench's
+    // transcript-like Korean shows it).
+    std::exit(status);
 }

@@ -31,6 +31,7 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#include <span>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -96,7 +97,10 @@ private slots:
     void last_cut();
     void chunk_filter_parts_give_the_whole_text_result();
     void chunk_filter_validation_in_parts_gives_the_first_bad_offset();
+    void chunk_filter_results_written_to_files_give_the_whole_text_result();
     void writer_through_a_slow_nonblocking_pipe();
+    void writer_copies_a_range_of_a_file_data();
+    void writer_copies_a_range_of_a_file();
     void cpu_max_limit_data();
     void cpu_max_limit();
     void cgroup_cpu_limit_data();
@@ -344,22 +348,35 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
         for (const std::size_t part_bytes : {1, 16, 300}) {
             quintara::clean::ChunkFilter filter(2, part_bytes, threads);
             QVERIFY(!filter.first_invalid_utf8(valid).has_value());
-            // Validated and filtered at once, in parts cut at cut points.
-            const auto checked_offset = [&](std::string_view bytes) {
-                filter.start_unchecked(bytes);
+            // Validated and filtered at once, in parts cut at cut points;
+            // or, by start_whole() when shared out, validated whole first.
+            const auto checked_offset_by = [&](bool whole, std::string_view bytes) {
+                if (whole)
+                    filter.start_whole(bytes);
+                else
+                    filter.start_unchecked(bytes);
                 const std::optional<std::size_t> bad = filter.first_invalid_utf8_of_started();
                 filter.discard();
                 return bad;
             };
+            const auto checked_offset = [&](std::string_view bytes) {
+                const std::optional<std::size_t> in_parts = checked_offset_by(false, bytes);
+                return checked_offset_by(true, bytes) == in_parts ? in_parts : std::nullopt;
+            };
             QVERIFY(!checked_offset(valid).has_value());
-            filter.start_unchecked(valid);
-            QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
-            std::string got;
-            while (const std::vector<std::string_view>* pieces = filter.next_list()) {
-                for (const std::string_view piece : *pieces)
-                    got += piece;
+            for (const bool whole : {false, true}) {
+                if (whole)
+                    filter.start_whole(valid);
+                else
+                    filter.start_unchecked(valid);
+                QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
+                std::string got;
+                while (const std::vector<std::string_view>* pieces = filter.next_list()) {
+                    for (const std::string_view piece : *pieces)
+                        got += piece;
+                }
+                QVERIFY(got == quintara::remove_strong_korean_repeats_utf8(valid, 2));
             }
-            QVERIFY(got == quintara::remove_strong_korean_repeats_utf8(valid, 2));
             for (std::size_t at = 0; at < valid.size() - 5; at += 1 + at % 13) {
                 const std::string& spoiler = spoilers[at % spoilers.size()];
                 const std::size_t tail = valid.size() - 5;
@@ -376,6 +393,80 @@ void TestCleanParts::chunk_filter_validation_in_parts_gives_the_first_bad_offset
                                          .arg(at)));
             }
         }
+    }
+}
+
+void TestCleanParts::chunk_filter_results_written_to_files_give_the_whole_text_result()
+{
+    // Chunks of a stream filtered into one file or several, each part's
+    // result at its own offset: the ranges handed back, read in order, give
+    // the whole-text result; a file that cannot be written gives its error.
+    std::mt19937 rng(9);
+    const std::vector<std::string> words = {"안녕", "하", "정말", "네", "좋아요"};
+    const std::vector<std::string> gaps = {" ", "", "\n", ". ", ", "};
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string& word = words[rng() % words.size()];
+        for (std::size_t times = 1 + rng() % 4; times > 0; --times)
+            text += word + (times > 1 && rng() % 2 == 0 ? " " : "");
+        text += gaps[rng() % gaps.size()];
+    }
+    const std::string expected = quintara::remove_strong_korean_repeats_utf8(text, 2);
+    QVERIFY(expected.size() < text.size() * 9 / 10);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        for (const std::size_t part_bytes : {1, 64, 5000}) {
+            for (const std::size_t file_count : {1, 3}) {
+                std::vector<int> files;
+                for (std::size_t k = 0; k < file_count; ++k) {
+                    const QByteArray path =
+                        root.filePath(QStringLiteral("spool%1").arg(k)).toLocal8Bit();
+                    files.push_back(::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+                    QVERIFY(files.back() >= 0);
+                }
+                quintara::clean::ChunkFilter filter(2, part_bytes, threads);
+                const std::string_view whole = text;
+                const std::size_t cut = quintara::clean::last_cut(whole.substr(0, 20000));
+                const std::string_view chunks[] = {whole.substr(0, cut), whole.substr(cut)};
+                std::string got;
+                const auto take_back = [&]() {
+                    QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
+                    while (const auto written = filter.next_written()) {
+                        QCOMPARE(written->error, 0);
+                        std::string bytes(static_cast<std::size_t>(written->bytes), '\0');
+                        QCOMPARE(::pread(files[written->file], bytes.data(), bytes.size(),
+                                         written->offset),
+                                 ssize_t(bytes.size()));
+                        got += bytes;
+                    }
+                };
+                filter.start_unchecked_to(chunks[0], files, 0);
+                filter.start_unchecked_to(chunks[1], files, static_cast<long long>(cut));
+                take_back();
+                take_back();
+                for (const int fd : files)
+                    ::close(fd);
+                if (got != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 threads, parts of %2 bytes, %3 files")
+                                         .arg(threads)
+                                         .arg(part_bytes)
+                                         .arg(file_count)));
+            }
+        }
+        // A file open for reading only cannot take a result.
+        const QByteArray path = root.filePath(QStringLiteral("read_only")).toLocal8Bit();
+        QVERIFY(QFile(QString::fromLocal8Bit(path)).open(QIODevice::WriteOnly));
+        const int read_only = ::open(path.constData(), O_RDONLY);
+        QVERIFY(read_only >= 0);
+        quintara::clean::ChunkFilter filter(2, 64, threads);
+        filter.start_unchecked_to(text, std::span<const int>(&read_only, 1), 0);
+        QVERIFY(!filter.first_invalid_utf8_of_started().has_value());
+        const auto written = filter.next_written();
+        QVERIFY(written.has_value());
+        QCOMPARE(written->error, EBADF);
+        filter.discard();
+        ::close(read_only);
     }
 }
 
@@ -423,6 +514,86 @@ void TestCleanParts::writer_through_a_slow_nonblocking_pipe()
     ::close(ends[1]);
     reader.join();
     ::close(ends[0]);
+    QVERIFY(ok);
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
+}
+
+void TestCleanParts::writer_copies_a_range_of_a_file_data()
+{
+    // Where the kernel copies the file for the writer, and where it will not
+    // (a file opened to append) and the writer reads and writes instead.
+    QTest::addColumn<QString>("to"); // "file", "appended file" or "slow pipe"
+    QTest::newRow("file") << "file";
+    QTest::newRow("appended file") << "appended file";
+    QTest::newRow("slow non-blocking pipe") << "slow pipe";
+}
+
+void TestCleanParts::writer_copies_a_range_of_a_file()
+{
+    // What was queued, then a range of a spool several blocks of the
+    // writer's long, and nothing more; a range past the spool's end fails.
+    QFETCH(QString, to);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    std::string spooled;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 3 << 20; ++i)
+        spooled.push_back(static_cast<char>('a' + rng() % 26));
+    const QByteArray spool_path = root.filePath(QStringLiteral("spool")).toLocal8Bit();
+    const int spool = ::open(spool_path.constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(spool >= 0);
+    QCOMPARE(::write(spool, spooled.data(), spooled.size()), ssize_t(spooled.size()));
+    const std::string queued = "queued first\n";
+    const long long from = 12345;
+    const long long length = static_cast<long long>(spooled.size()) - from - 678;
+    const std::string expected = queued + spooled.substr(from, static_cast<std::size_t>(length));
+
+    const QByteArray out_path = root.filePath(QStringLiteral("out")).toLocal8Bit();
+    std::string received;
+    bool ok = false;
+    if (to == "slow pipe") {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        QCOMPARE(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+        std::thread reader([&] {
+            char block[65536];
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                const ssize_t n = ::read(ends[0], block, sizeof block);
+                if (n <= 0)
+                    break;
+                received.append(block, static_cast<std::size_t>(n));
+            }
+        });
+        quintara::clean::OutputWriter writer(ends[1]);
+        ok = writer.add(queued) && writer.write_file(spool, from, length);
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+    } else {
+        const std::string before = to == "appended file" ? "there before\n" : "";
+        QFile existing(QString::fromLocal8Bit(out_path));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(before.data(), qint64(before.size()));
+        existing.close();
+        const int out =
+            ::open(out_path.constData(), O_WRONLY | (before.empty() ? O_TRUNC : O_APPEND));
+        QVERIFY(out >= 0);
+        quintara::clean::OutputWriter writer(out);
+        ok = writer.add(queued) && writer.write_file(spool, from, length);
+        QVERIFY(!writer.write_file(spool, from, static_cast<long long>(spooled.size())));
+        QCOMPARE(writer.error(), EIO);
+        ::close(out);
+        QFile written(QString::fromLocal8Bit(out_path));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray all = written.readAll();
+        QVERIFY(all.startsWith(QByteArray::fromStdString(before)));
+        received = all.mid(qsizetype(before.size())).toStdString();
+        // The failed range may have written part of itself first.
+        received.resize(std::min(received.size(), expected.size()));
+    }
+    ::close(spool);
     QVERIFY(ok);
     QCOMPARE(received.size(), expected.size());
     QVERIFY(received == expected);

@@ -42,7 +42,6 @@ namespace {
 using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
 
-
 struct Run {
     int status;
     QByteArray out;
@@ -654,16 +653,19 @@ void TestQuintaraClean::one_thread_starts_no_thread()
 
 void TestQuintaraClean::long_standard_input_is_spooled_data()
 {
-    // A pipe is moved into the spool by the kernel; a socket cannot be, and
-    // is read and written.
+    // A pipe and a socket, read alike; windows of two sizes.
+    // Standard output appended to, which the kernel will not copy the spool
+    // into for the tool.
     QTest::addColumn<bool>("socket");
     QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("appended");
     for (const bool socket : {false, true}) {
         for (const char* chunk : {"4096", "65537"}) {
             QTest::newRow(QByteArray(socket ? "socket" : "pipe") + ", chunks of " + chunk)
-                << socket << QByteArray(chunk);
+                << socket << QByteArray(chunk) << false;
         }
     }
+    QTest::newRow("pipe, chunks of 65537, output appended") << false << QByteArray("65537") << true;
 }
 
 void TestQuintaraClean::long_standard_input_is_spooled()
@@ -672,6 +674,7 @@ void TestQuintaraClean::long_standard_input_is_spooled()
     // and its spool leaves nothing in $TMPDIR.
     QFETCH(bool, socket);
     QFETCH(QByteArray, chunk);
+    QFETCH(bool, appended);
     const QString spool_dir = dir_.filePath("spool");
     QVERIFY(QDir().mkpath(spool_dir));
     const QByteArray text = text_to_cut(5, 20000);
@@ -685,10 +688,11 @@ void TestQuintaraClean::long_standard_input_is_spooled()
     const int writing = socket ? ends[0] : ends[1];
     // The tool must not hold the writing end, or its input never ends.
     QCOMPARE(::fcntl(writing, F_SETFD, FD_CLOEXEC), 0);
-    const QString out_path = dir_.filePath("spooled_out.txt");
+    const QByteArray before = appended ? "there before\n" : "";
+    const QString out_path = write_file("spooled_out.txt", before);
     const QString err_path = dir_.filePath("spooled_err.txt");
     const int out_fd =
-        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | (appended ? O_APPEND : O_TRUNC));
     QVERIFY(out_fd >= 0);
     const pid_t pid = spawn_clean(
         {}, reading, out_fd, err_path,
@@ -706,7 +710,7 @@ void TestQuintaraClean::long_standard_input_is_spooled()
     ::close(writing);
     QCOMPARE(exit_status(pid), 0);
     QCOMPARE(read_file(err_path), QByteArray());
-    QVERIFY(read_file(out_path) == expected);
+    QVERIFY(read_file(out_path) == before + expected);
     QCOMPARE(QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
