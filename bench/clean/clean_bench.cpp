@@ -4,7 +4,8 @@
 // checks that the peer's output equals quintara-clean's. Then, in this
 // process, times the two parts of quintara-clean's work that are not reading
 // and writing: simdjson's validation of the whole file and the filter over
-// the file in the tool's chunks, so that the share of the filter shows.
+// the file in the tool's chunks, so that the share of the filter shows; and
+// the tool's own UTF-8 validator against simdjson's on the same bytes.
 // --also=PATH runs another build of quintara-clean (say, of the commit before
 // a change) in the same rounds, and prints it against this one afterwards.
 //   clean_bench [--window-bytes=N] [--threads=N] [--also=PATH] QUINTARA_CLEAN PCRE2_PEER
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <quintara/hangul_repeat_filter.h>
+#include <simdjson.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -168,8 +170,8 @@ int main(int argc, char** argv)
     std::printf("%d interleaved rounds; medians in ms\n\n", rounds);
     std::printf("| input | size | cat | quintara-clean | PCRE2-JIT peer | quintara-clean / cat "
                 "| peer / quintara-clean | validation alone | filter alone | filter / validation "
-                "|\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                "| the tool's validator | tool's validator / validation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool all_equal = true;
     // For --also: each input's label, this build's and the other's medians.
     struct AlsoRow {
@@ -238,19 +240,32 @@ int main(int argc, char** argv)
 
         std::vector<std::string_view> pieces;
         std::size_t kept = 0;
-        const double validate_ms = median_ms(rounds, [&] {
-            if (!quintara::clean::is_valid_utf8(text))
-                std::abort();
-        });
+        // simdjson's validator, the yardstick, and the tool's own, in
+        // alternating rounds.
+        std::vector<double> validate_times;
+        std::vector<double> own_times;
+        for (int round = 0; round < rounds; ++round) {
+            validate_times.push_back(median_ms(1, [&] {
+                if (!simdjson::validate_utf8(text.data(), text.size()))
+                    std::abort();
+            }));
+            own_times.push_back(median_ms(1, [&] {
+                if (!quintara::clean::is_valid_utf8(text))
+                    std::abort();
+            }));
+        }
+        const double validate_ms = median(validate_times);
+        const double own_ms = median(own_times);
         const double filter_ms = median_ms(rounds, [&] { kept = filter_in_chunks(text, pieces); });
         if (kept != ours.size())
             std::fprintf(stderr, "%s: the filter alone kept %zu bytes\n", input.label.c_str(),
                          kept);
 
-        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f | %.1fx |\n",
+        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f | %.1fx | "
+                    "%.2f | %.2fx |\n",
                     input.label.c_str(), static_cast<double>(text.size()) / 1e6, cat_ms, clean_ms,
                     peer_ms, clean_ms / cat_ms, peer_ms / clean_ms, validate_ms, filter_ms,
-                    filter_ms / validate_ms);
+                    filter_ms / validate_ms, own_ms, own_ms / validate_ms);
     }
     if (!also_path.empty()) {
         std::printf("\n| input | this build / cat | other build / cat | this / other |\n");
