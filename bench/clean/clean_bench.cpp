@@ -1,8 +1,8 @@
 // Whole-process benchmark of quintara-clean: `quintara-clean FILE > /dev/null`
 // side by side with `cat FILE > /dev/null` and with the PCRE2-JIT peer program
-// on the same file, in interleaved rounds, medians reported. Before timing,
-// checks that the peer's output equals quintara-clean's. Then, in this
-// process, times the two parts of quintara-clean's work that are not reading
+// on the same file, in interleaved rounds (each in a new order), medians
+// reported. Before timing, checks that the peer's output equals
+// quintara-clean's. Then, in this process, times the two parts of quintara-clean's work that are not reading
 // and writing: simdjson's validation of the whole file and the filter over
 // the file in the tool's chunks, so that the share of the filter shows; and
 // the tool's own UTF-8 validator against simdjson's on the same bytes.
@@ -22,7 +22,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <quintara/hangul_repeat_filter.h>
+#include <random>
 #include <simdjson.h>
 #include <spawn.h>
 #include <string>
@@ -220,10 +222,16 @@ int main(int argc, char** argv)
             std::remove(scratch.c_str());
             programs.push_back({"other build", also_command});
         }
+        // Each round runs the programs in a new order: in a fixed cycle, the
+        // program after the peer would always start on the caches and
+        // frequency that the peer's long run leaves.
         std::vector<std::vector<double>> times(programs.size());
+        std::vector<std::size_t> order(programs.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::mt19937 shuffler(7);
         for (int round = 0; round < rounds; ++round) {
-            for (std::size_t k = 0; k < programs.size(); ++k) {
-                const std::size_t which = (k + static_cast<std::size_t>(round)) % programs.size();
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const std::size_t which : order) {
                 const double ms = run(programs[which].arguments, "/dev/null");
                 if (ms < 0) {
                     std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
