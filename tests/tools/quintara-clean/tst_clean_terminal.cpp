@@ -1,6 +1,6 @@
 // What quintara-clean shows its user besides the text: --version, and the
-// shared libraries it starts with (on Linux: never simdjson's, and no C++
-// runtime where the build links that in); the
+// shared libraries it starts with (on Linux: never simdjson's, and the C
+// library alone where the build links the C++ runtime in); the
 // --progress line on a pseudo-terminal (well formed, drawn again in place no
 // more often than its interval allows, erased before a message, ended with
 // a newline, its count reaching the total) and nothing of it when standard
@@ -219,8 +219,14 @@ void TestCleanTerminal::shared_libraries()
     QVERIFY2(libraries.contains(QStringLiteral("libc.so")), qPrintable(libraries));
     QVERIFY2(!libraries.contains(QStringLiteral("libsimdjson")), qPrintable(libraries));
 #if QUINTARA_CLEAN_STATIC_RUNTIME
-    QVERIFY2(!libraries.contains(QStringLiteral("libstdc++")), qPrintable(libraries));
-    QVERIFY2(!libraries.contains(QStringLiteral("libgcc_s")), qPrintable(libraries));
+    // The C library alone, besides the loader and the kernel's vDSO.
+    for (const QString& line : libraries.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString library = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(library.startsWith(QStringLiteral("libc.so")) ||
+                     library.startsWith(QStringLiteral("linux-vdso")) ||
+                     library.contains(QStringLiteral("ld-linux")),
+                 qPrintable(libraries));
+    }
 #endif
 #endif
 }
