@@ -2,10 +2,11 @@
 // side by side with `cat FILE > /dev/null` and with the PCRE2-JIT peer program
 // on the same file, in interleaved rounds (each in a new order), medians
 // reported. Before timing, checks that the peer's output equals
-// quintara-clean's. Then, in this process, times the two parts of quintara-clean's work that are not reading
-// and writing: simdjson's validation of the whole file and the filter over
-// the file in the tool's chunks, so that the share of the filter shows; and
-// the tool's own UTF-8 validator against simdjson's on the same bytes.
+// quintara-clean's. Then, in this process, times the two parts of quintara-clean's work that are
+// not reading and writing: simdjson's validation of the whole file and the filter over the file in
+// the tool's chunks, so that the share of the filter shows; and the tool's own UTF-8 validator
+// against simdjson's on the same bytes. Last, the fixed cost of a run: `quintara-clean --version`
+// against `cat` of an empty file.
 // --also=PATH runs another build of quintara-clean (say, of the commit before
 // a change) in the same rounds, and prints it against this one afterwards.
 //   clean_bench [--window-bytes=N] [--threads=N] [--also=PATH] QUINTARA_CLEAN PCRE2_PEER
@@ -282,6 +283,44 @@ int main(int argc, char** argv)
             std::printf("| %s | %.2fx | %.2fx | %.3f |\n", row.label.c_str(),
                         row.clean_ms / row.cat_ms, row.also_ms / row.cat_ms,
                         row.clean_ms / row.also_ms);
+    }
+
+    // The fixed cost of a run: `quintara-clean --version` (and the other
+    // build's) against `cat` of an empty file, the least a process does.
+    {
+        const std::string empty = dir + "/clean_bench_empty";
+        std::fclose(std::fopen(empty.c_str(), "w"));
+        std::vector<Program> programs = {{"cat", {"cat", empty}},
+                                         {"quintara-clean", {clean_path, "--version"}}};
+        if (!also_path.empty())
+            programs.push_back({"other build", {also_path, "--version"}});
+        const int start_rounds = 10 * rounds;
+        std::vector<std::vector<double>> times(programs.size());
+        std::vector<std::size_t> order(programs.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::mt19937 shuffler(11);
+        for (int round = 0; round < start_rounds; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const std::size_t which : order) {
+                const double ms = run(programs[which].arguments, "/dev/null");
+                if (ms < 0) {
+                    std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
+                    return 1;
+                }
+                times[which].push_back(ms);
+            }
+        }
+        std::remove(empty.c_str());
+        const double cat_ms = median(times[0]);
+        const double clean_ms = median(times[1]);
+        std::printf("\nStart-up, %d interleaved rounds, medians in ms: cat of an empty file %.3f, "
+                    "quintara-clean --version %.3f (%.2fx)",
+                    start_rounds, cat_ms, clean_ms, clean_ms / cat_ms);
+        if (!also_path.empty()) {
+            const double also_ms = median(times[2]);
+            std::printf(", other build --version %.3f (%.2fx)", also_ms, also_ms / cat_ms);
+        }
+        std::printf("\n");
     }
     std::printf("\nThe peer's output equals quintara-clean's: %s\n", all_equal ? "yes" : "NO");
     return all_equal ? 0 : 1;
