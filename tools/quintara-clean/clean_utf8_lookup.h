@@ -23,7 +23,7 @@
 //
 // The classes (our names, one bit each):
 //   too_short   a lead (C0..FF) followed by a byte that is not a
-//               continuation: the lead, or a lead followed by a lead
+//               continuation (ASCII, or another lead)
 //   too_long    an ASCII byte followed by a continuation byte
 //   two_conts   a continuation followed by a continuation (flipped where
 //               a 3- or 4-byte lead requires it)
@@ -69,9 +69,9 @@
 // as too_short. The verdict is the OR of every lane's error bits.
 //
 // Tested by tests/tools/quintara-clean/tst_clean_utf8.cpp: every form this
-// processor runs against the scalar rule (first_invalid_utf8_offset) and,
-// where the build has simdjson, against its validator, on every 1- and 2-byte
-// sequence, on 3- and 4-byte ones over every lead and second byte, each
+// processor runs against the scalar rule (first_invalid_utf8_offset), and
+// that rule against simdjson's validator where the build has simdjson, on
+// every 1- and 2-byte sequence, on 3- and 4-byte ones over every lead and second byte, each
 // placed across a block boundary and at the end of the input, on valid text
 // of every length up to 200 with each byte mutated, and on long Korean.
 #pragma once
@@ -153,14 +153,16 @@ inline constexpr std::uint8_t second_high[16] = {
 //   template <int N> V before(V input, V previous): each lane's byte N places
 //     back, reaching into `previous` for the first N lanes;
 //   V and_(V, V), or_(V, V), xor_(V, V), subs(V, V) (unsigned saturating);
-//   bool any(V): some lane is not zero; bool ascii(V): no lane has its top bit.
+//   bool any(V): some lane is not zero; bool ascii(V): no lane has its top bit;
+//   V unfinished_limits(): FF in every lane but the last three, which hold
+//     EF, DF and BF (the bytes above them open a sequence that does not fit).
 template <typename Lanes> struct Tables {
     typename Lanes::V first_high;
     typename Lanes::V first_low;
     typename Lanes::V second_high;
-    // Where a sequence that the last bytes of a vector start is not finished
-    // in it: a 4-byte lead among the last three, a 3- or 4-byte lead among
-    // the last two, any lead last.
+    // Above these, a vector's last bytes start a sequence that does not end
+    // in it: a 4-byte lead third from the end, a 3- or 4-byte lead second
+    // from the end, any lead last.
     typename Lanes::V unfinished_limits;
 };
 
