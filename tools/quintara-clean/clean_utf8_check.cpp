@@ -3,9 +3,10 @@
 // gives the length; the second byte's range depends on the lead (E0 needs
 // A0..BF against overlong forms, ED 80..9F against surrogates, F0 90..BF
 // against overlong forms, F4 80..8F against code points above U+10FFFF); the
-// later bytes are 80..BF. C0, C1 and F5..FF never occur. That is also the
-// scalar form of the validator, which builds without a vector form run; the
-// verdict of is_valid_utf8 comes from the fastest form (clean_utf8_forms.h).
+// later bytes are 80..BF. C0, C1 and F5..FF never occur. The same scan is
+// the validator's scalar form, which runs where no vector form is built or
+// the processor runs none; is_valid_utf8 takes the fastest form there is
+// (clean_utf8_forms.h).
 #include "clean_utf8_check.h"
 
 #include "clean_utf8_forms.h"
