@@ -4,8 +4,10 @@
 # scan setting, UTF-16 and UTF-8, and every vector kernel the processor
 # runs, here NEON, against the scalar code) for ARM64 with Debian's
 # aarch64-linux-gnu-g++, and runs the test under qemu-aarch64; also compiles
-# the adversarial texts. Fails when a build or the test fails, or when the
-# test did not check the NEON kernel.
+# the adversarial texts; and quintara-clean's UTF-8 validator with its
+# Qt-free test (every form against the scalar rule), run the same way. Fails
+# when a build or a test fails, or when a test did not check the NEON kernel
+# or the NEON form of the validator.
 #   scripts/check-arm64.sh [BUILD_DIR]    (default build-arm64/)
 # Needs the Debian packages g++-aarch64-linux-gnu and qemu-user.
 set -euo pipefail
@@ -37,5 +39,15 @@ qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/tst_hangul_repeat_random" | tee "$o
 # The kernel checked must be the NEON one.
 if ! grep -q '^kernels checked:.* neon' "$out/test.log"; then
   echo "check-arm64: the NEON kernel was not checked" >&2
+  exit 1
+fi
+
+echo "check-arm64: compiling quintara-clean's UTF-8 validator and its test for aarch64"
+mapfile -t utf8_sources < <(find tools/quintara-clean -name 'clean_utf8_*.cpp' | sort)
+"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -Itools/quintara-clean "${utf8_sources[@]}" \
+  tests/tools/quintara-clean/tst_clean_utf8.cpp -o "$out/tst_clean_utf8"
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$out/tst_clean_utf8" | tee "$out/utf8_test.log"
+if ! grep -q '^utf-8 forms checked:.* neon' "$out/utf8_test.log"; then
+  echo "check-arm64: the NEON form of the UTF-8 validator was not checked" >&2
   exit 1
 fi

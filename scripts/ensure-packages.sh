@@ -10,15 +10,17 @@ QUINTARA_PACKAGES_build=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n
-  nlohmann-json3-dev libsimdjson-dev
+  nlohmann-json3-dev
 )
 # The test suite: the window-manager test's X server and Xlib, flock, setpriv
 # and prlimit (util-linux) for the process tests, strace for the test of
 # the order in which a save syncs and renames, and groff for the test that
-# quintara-clean's manual page renders without warnings.
+# quintara-clean's manual page renders without warnings; simdjson, whose
+# UTF-8 validator the tool's own validator is tested and benchmarked against
+# (and which the Python module's check uses where it is found).
 QUINTARA_PACKAGES_tests=(
   xvfb xauth libx11-dev
-  util-linux strace groff-base
+  util-linux strace groff-base libsimdjson-dev
 )
 # The Python module, for Debian's own interpreter (/usr/bin/python3), with
 # pip for the test that installs it, pytest for its tests and Dask for its

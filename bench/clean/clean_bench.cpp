@@ -1,10 +1,12 @@
 // Whole-process benchmark of quintara-clean: `quintara-clean FILE > /dev/null`
 // side by side with `cat FILE > /dev/null` and with the PCRE2-JIT peer program
-// on the same file, in interleaved rounds, medians reported. Before timing,
-// checks that the peer's output equals quintara-clean's. Then, in this
-// process, times the two parts of quintara-clean's work that are not reading
-// and writing: simdjson's validation of the whole file and the filter over
-// the file in the tool's chunks, so that the share of the filter shows.
+// on the same file, in interleaved rounds (each in a new order), medians
+// reported. Before timing, checks that the peer's output equals
+// quintara-clean's. Then, in this process, times the two parts of quintara-clean's work that are
+// not reading and writing: simdjson's validation of the whole file and the filter over the file in
+// the tool's chunks, so that the share of the filter shows; and the tool's own UTF-8 validator
+// against simdjson's on the same bytes. Last, the fixed cost of a run: `quintara-clean --version`
+// against `cat` of an empty file.
 // --also=PATH runs another build of quintara-clean (say, of the commit before
 // a change) in the same rounds, and prints it against this one afterwards.
 //   clean_bench [--window-bytes=N] [--threads=N] [--also=PATH] QUINTARA_CLEAN PCRE2_PEER
@@ -21,7 +23,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <quintara/hangul_repeat_filter.h>
+#include <random>
+#include <simdjson.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -168,8 +173,8 @@ int main(int argc, char** argv)
     std::printf("%d interleaved rounds; medians in ms\n\n", rounds);
     std::printf("| input | size | cat | quintara-clean | PCRE2-JIT peer | quintara-clean / cat "
                 "| peer / quintara-clean | validation alone | filter alone | filter / validation "
-                "|\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                "| the tool's validator | tool's validator / validation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool all_equal = true;
     // For --also: each input's label, this build's and the other's medians.
     struct AlsoRow {
@@ -218,10 +223,16 @@ int main(int argc, char** argv)
             std::remove(scratch.c_str());
             programs.push_back({"other build", also_command});
         }
+        // Each round runs the programs in a new order: in a fixed cycle, the
+        // program after the peer would always start on the caches and
+        // frequency that the peer's long run leaves.
         std::vector<std::vector<double>> times(programs.size());
+        std::vector<std::size_t> order(programs.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::mt19937 shuffler(7);
         for (int round = 0; round < rounds; ++round) {
-            for (std::size_t k = 0; k < programs.size(); ++k) {
-                const std::size_t which = (k + static_cast<std::size_t>(round)) % programs.size();
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const std::size_t which : order) {
                 const double ms = run(programs[which].arguments, "/dev/null");
                 if (ms < 0) {
                     std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
@@ -238,19 +249,32 @@ int main(int argc, char** argv)
 
         std::vector<std::string_view> pieces;
         std::size_t kept = 0;
-        const double validate_ms = median_ms(rounds, [&] {
-            if (!quintara::clean::is_valid_utf8(text))
-                std::abort();
-        });
+        // simdjson's validator, the yardstick, and the tool's own, in
+        // alternating rounds.
+        std::vector<double> validate_times;
+        std::vector<double> own_times;
+        for (int round = 0; round < rounds; ++round) {
+            validate_times.push_back(median_ms(1, [&] {
+                if (!simdjson::validate_utf8(text.data(), text.size()))
+                    std::abort();
+            }));
+            own_times.push_back(median_ms(1, [&] {
+                if (!quintara::clean::is_valid_utf8(text))
+                    std::abort();
+            }));
+        }
+        const double validate_ms = median(validate_times);
+        const double own_ms = median(own_times);
         const double filter_ms = median_ms(rounds, [&] { kept = filter_in_chunks(text, pieces); });
         if (kept != ours.size())
             std::fprintf(stderr, "%s: the filter alone kept %zu bytes\n", input.label.c_str(),
                          kept);
 
-        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f | %.1fx |\n",
+        std::printf("| %s | %.1f MB | %.2f | %.2f | %.2f | %.2fx | %.1fx | %.2f | %.2f | %.1fx | "
+                    "%.2f | %.2fx |\n",
                     input.label.c_str(), static_cast<double>(text.size()) / 1e6, cat_ms, clean_ms,
                     peer_ms, clean_ms / cat_ms, peer_ms / clean_ms, validate_ms, filter_ms,
-                    filter_ms / validate_ms);
+                    filter_ms / validate_ms, own_ms, own_ms / validate_ms);
     }
     if (!also_path.empty()) {
         std::printf("\n| input | this build / cat | other build / cat | this / other |\n");
@@ -259,6 +283,44 @@ int main(int argc, char** argv)
             std::printf("| %s | %.2fx | %.2fx | %.3f |\n", row.label.c_str(),
                         row.clean_ms / row.cat_ms, row.also_ms / row.cat_ms,
                         row.clean_ms / row.also_ms);
+    }
+
+    // The fixed cost of a run: `quintara-clean --version` (and the other
+    // build's) against `cat` of an empty file, the least a process does.
+    {
+        const std::string empty = dir + "/clean_bench_empty";
+        std::fclose(std::fopen(empty.c_str(), "w"));
+        std::vector<Program> programs = {{"cat", {"cat", empty}},
+                                         {"quintara-clean", {clean_path, "--version"}}};
+        if (!also_path.empty())
+            programs.push_back({"other build", {also_path, "--version"}});
+        const int start_rounds = 10 * rounds;
+        std::vector<std::vector<double>> times(programs.size());
+        std::vector<std::size_t> order(programs.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::mt19937 shuffler(11);
+        for (int round = 0; round < start_rounds; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const std::size_t which : order) {
+                const double ms = run(programs[which].arguments, "/dev/null");
+                if (ms < 0) {
+                    std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
+                    return 1;
+                }
+                times[which].push_back(ms);
+            }
+        }
+        std::remove(empty.c_str());
+        const double cat_ms = median(times[0]);
+        const double clean_ms = median(times[1]);
+        std::printf("\nStart-up, %d interleaved rounds, medians in ms: cat of an empty file %.3f, "
+                    "quintara-clean --version %.3f (%.2fx)",
+                    start_rounds, cat_ms, clean_ms, clean_ms / cat_ms);
+        if (!also_path.empty()) {
+            const double also_ms = median(times[2]);
+            std::printf(", other build --version %.3f (%.2fx)", also_ms, also_ms / cat_ms);
+        }
+        std::printf("\n");
     }
     std::printf("\nThe peer's output equals quintara-clean's: %s\n", all_equal ? "yes" : "NO");
     return all_equal ? 0 : 1;

@@ -3,10 +3,16 @@
 // gives the length; the second byte's range depends on the lead (E0 needs
 // A0..BF against overlong forms, ED 80..9F against surrogates, F0 90..BF
 // against overlong forms, F4 80..8F against code points above U+10FFFF); the
-// later bytes are 80..BF. C0, C1 and F5..FF never occur.
+// later bytes are 80..BF. C0, C1 and F5..FF never occur. The same scan is
+// the validator's scalar form, which runs where no vector form is built or
+// the processor runs none; is_valid_utf8 takes the fastest form there is
+// (clean_utf8_forms.h).
 #include "clean_utf8_check.h"
 
-#include <simdjson.h>
+#include "clean_utf8_forms.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace quintara::clean {
 
@@ -38,7 +44,13 @@ bool is_continuation(unsigned char byte)
 
 bool is_valid_utf8(std::string_view bytes)
 {
-    return simdjson::validate_utf8(bytes.data(), bytes.size());
+    static const Utf8Validator chosen = choose_utf8_validator();
+    return chosen(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+bool utf8_forms::scalar_valid(const unsigned char* s, std::size_t n)
+{
+    return !first_invalid_utf8_offset({reinterpret_cast<const char*>(s), n}).has_value();
 }
 
 std::optional<std::size_t> first_invalid_utf8_offset(std::string_view bytes)
@@ -47,6 +59,15 @@ std::optional<std::size_t> first_invalid_utf8_offset(std::string_view bytes)
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = s[i];
         const std::size_t length = sequence_length(lead);
         if (length == 0 || i + length > n)

@@ -1,7 +1,8 @@
-// UTF-8 validation for quintara-clean: simdjson's SIMD validator says whether
-// bytes are valid, and only once it has said no does a scalar scan find the
-// byte offset of the first bad sequence for the error message. Also the cut
-// that lets a file be validated in windows of any size.
+// UTF-8 validation for quintara-clean: a vector validator says whether bytes
+// are valid (the fastest form this processor runs, clean_utf8_forms.h), and
+// only once it has said no does a scalar scan find the byte offset of the
+// first bad sequence for the error message. Also the cut that lets a file be
+// validated in windows of any size.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,9 @@
 
 namespace quintara::clean {
 
-// Whether `bytes` is well-formed UTF-8 (simdjson::validate_utf8): no overlong
-// forms, encoded surrogates, code points above U+10FFFF, stray continuation
-// bytes or truncated sequences.
+// Whether `bytes` is well-formed UTF-8: no overlong forms, encoded
+// surrogates, code points above U+10FFFF, stray continuation bytes or
+// truncated sequences.
 bool is_valid_utf8(std::string_view bytes);
 
 // The offset of the first byte of the first ill-formed sequence in `bytes`,

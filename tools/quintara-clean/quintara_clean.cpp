@@ -45,6 +45,15 @@
 #include <unistd.h>
 #include <vector>
 
+// Builds whose leak check runs at exit, which must return from main.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUINTARA_CLEAN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUINTARA_CLEAN_LEAK_CHECKED 1
+#endif
+#endif
+
 namespace {
 
 constexpr const char* PROGRAM = "quintara-clean";
@@ -565,9 +574,14 @@ int main(int argc, char** argv)
     }
     if (line)
         line->finish();
-    // Everything is written. The filter's idle threads end with the process
-    // rather than being woken and joined one after another, and nothing is
-    // freed first: the system takes it all back at once (clean_bench's
-    // transcript-like Korean shows it).
-    std::exit(status);
+#if defined(QUINTARA_CLEAN_LEAK_CHECKED)
+    return status;
+#else
+    // Every output is written and the pool's workers are idle: ending here
+    // spares joining each worker and freeing their stacks, the buffers and
+    // the heap, which the end of the process undoes anyway. Under the
+    // address sanitizer the tool returns, so that its leak check runs.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }

@@ -1,6 +1,7 @@
 // The parts of quintara-clean in process: the scalar offset finder against
-// simdjson's verdict (a table of the ways UTF-8 goes wrong, then random
-// mutations of valid text), the cut that lets a file be validated in windows,
+// the validator's verdict (a table of the ways UTF-8 goes wrong, then random
+// mutations of valid text; the validator's own forms are tested in
+// tst_clean_utf8.cpp), the cut that lets a file be validated in windows,
 // the chunk cut points against the filter's own behaviour for every code
 // point, chunks filtered and validated in parts on several threads against
 // the filter and the offset finder on the whole text, and the batched writer
@@ -66,9 +67,9 @@ std::vector<std::size_t> boundaries(const std::string& valid)
     return at;
 }
 
-// The offset finder agrees with simdjson and explains it: all before the
+// The offset finder agrees with the validator and explains it: all before the
 // offset is valid and no sequence that starts at the offset is.
-void check_against_simdjson(const std::string& bytes)
+void check_against_validator(const std::string& bytes)
 {
     const std::optional<std::size_t> offset = quintara::clean::first_invalid_utf8_offset(bytes);
     QCOMPARE(offset.has_value(), !quintara::clean::is_valid_utf8(bytes));
@@ -145,8 +146,8 @@ void TestCleanParts::invalid_offset()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, offset);
-    // Also behind a valid prefix that takes the bad bytes across simdjson's
-    // 64-byte blocks.
+    // Also behind a valid prefix that takes the bad bytes across the
+    // validator's 64-byte blocks.
     for (const std::string& prefix :
          {std::string(), std::string(61, 'x'), utf8_of(0xAC00) + std::string(62, ' ')}) {
         const std::string text = prefix + bytes.toStdString();
@@ -182,7 +183,7 @@ void TestCleanParts::invalid_offset_on_random_mutations()
                 break;
             }
         }
-        check_against_simdjson(bytes);
+        check_against_validator(bytes);
         if (QTest::currentTestFailed()) {
             qWarning("bytes: %s", QByteArray::fromStdString(bytes).toHex(' ').constData());
             return;

@@ -1,4 +1,6 @@
-// What quintara-clean shows its user besides the text: --version; the
+// What quintara-clean shows its user besides the text: --version, and the
+// shared libraries it starts with (on Linux: never simdjson's, and the C
+// library alone where the build links the C++ runtime in); the
 // --progress line on a pseudo-terminal (well formed, drawn again in place no
 // more often than its interval allows, erased before a message, ended with
 // a newline, its count reaching the total) and nothing of it when standard
@@ -173,6 +175,7 @@ class TestCleanTerminal : public QObject {
 private slots:
     void initTestCase();
     void version();
+    void shared_libraries();
     void progress_on_a_terminal_data();
     void progress_on_a_terminal();
     void no_progress_off_a_terminal_data();
@@ -199,6 +202,33 @@ void TestCleanTerminal::version()
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(tool.readAllStandardOutput(), QByteArray("quintara-clean " QUINTARA_VERSION "\n"));
     QCOMPARE(tool.readAllStandardError(), QByteArray());
+}
+
+void TestCleanTerminal::shared_libraries()
+{
+#if !defined(__linux__)
+    QSKIP("ldd lists the shared libraries on Linux only");
+#else
+    // What the dynamic loader would load before main: each library it costs
+    // a start is paid by every small run.
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(QUINTARA_CLEAN)});
+    QVERIFY(ldd.waitForFinished(30000));
+    QCOMPARE(ldd.exitCode(), 0);
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    QVERIFY2(libraries.contains(QStringLiteral("libc.so")), qPrintable(libraries));
+    QVERIFY2(!libraries.contains(QStringLiteral("libsimdjson")), qPrintable(libraries));
+#if QUINTARA_CLEAN_STATIC_RUNTIME
+    // The C library alone, besides the loader and the kernel's vDSO.
+    for (const QString& line : libraries.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString library = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(library.startsWith(QStringLiteral("libc.so")) ||
+                     library.startsWith(QStringLiteral("linux-vdso")) ||
+                     library.contains(QStringLiteral("ld-linux")),
+                 qPrintable(libraries));
+    }
+#endif
+#endif
 }
 
 void TestCleanTerminal::progress_on_a_terminal_data()
