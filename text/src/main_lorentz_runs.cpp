@@ -63,37 +63,57 @@ void MainLorentzRuns::find(std::u16string_view s, std::vector<RepetitionRun>& ru
 }
 
 void MainLorentzRuns::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
-                                std::size_t min_period)
+                                std::size_t min_period, bool probe)
 {
     s_ = s;
     runs_ = &runs;
     if (min_period == 0 || s.size() < 2 * min_period)
         return;
+    // The crossings of segments of at least 2 * min_period code units;
+    // with `probe`, those whose probes occur nowhere else in their segment
+    // report nothing, and are passed over.
+    std::vector<Crossing> crossings;
+    split_long(crossings, 0, s.size(), min_period);
+    std::vector<std::uint8_t> may_report(crossings.size(), 1);
+    const std::size_t h = min_period / 2;
+    if (probe && h > 0)
+        count_work(WorkStage::runs_finder, crossings_with_repeats(s, h, crossings, may_report,
+                                                                  2 * s.size() + crossings.size()));
+    if (std::find(may_report.begin(), may_report.end(), 1) == may_report.end())
+        return;
     // The halves' Z-values: at most s.size() / 2 + 1 each.
     const std::size_t half = s.size() / 2 + 1;
-    if (s.size() < UINT32_MAX) {
-        z_forward_.resize(half);
-        z_backward_.resize(half);
-        split_long(z_forward_, z_backward_, 0, s.size(), min_period);
-    } else {
-        wide_z_forward_.resize(half);
-        wide_z_backward_.resize(half);
-        split_long(wide_z_forward_, wide_z_backward_, 0, s.size(), min_period);
+    for (std::size_t c = 0; c < crossings.size(); ++c) {
+        if (may_report[c] == 0)
+            continue;
+        const Crossing& at = crossings[c];
+        if (s.size() < UINT32_MAX) {
+            if (z_forward_.size() < half) {
+                z_forward_.resize(half);
+                z_backward_.resize(half);
+            }
+            crossing_long(z_forward_, z_backward_, at.l, at.mid, at.r, min_period);
+        } else {
+            if (wide_z_forward_.size() < half) {
+                wide_z_forward_.resize(half);
+                wide_z_backward_.resize(half);
+            }
+            crossing_long(wide_z_forward_, wide_z_backward_, at.l, at.mid, at.r, min_period);
+        }
     }
 }
 
 // A run of period min_period or more is at least twice as long, so segments
 // shorter than that hold none.
-template <typename Length>
-void MainLorentzRuns::split_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
-                                 std::size_t r, std::size_t min_period)
+void MainLorentzRuns::split_long(std::vector<Crossing>& crossings, std::size_t l, std::size_t r,
+                                 std::size_t min_period)
 {
     if (r - l < 2 * min_period)
         return;
     const std::size_t mid = l + (r - l) / 2;
-    split_long(z_v, z_u, l, mid, min_period);
-    split_long(z_v, z_u, mid, r, min_period);
-    crossing_long(z_v, z_u, l, mid, r, min_period);
+    split_long(crossings, l, mid, min_period);
+    split_long(crossings, mid, r, min_period);
+    crossings.push_back({.l = l, .mid = mid, .r = r});
 }
 
 template <typename Length>

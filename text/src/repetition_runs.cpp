@@ -67,11 +67,11 @@ void RunFinder::release()
 }
 
 void RunFinder::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
-                          std::size_t min_period)
+                          std::size_t min_period, bool probe)
 {
     if (!main_lorentz_)
         main_lorentz_ = std::make_unique<MainLorentzRuns>();
-    main_lorentz_->find_long(s, runs, min_period);
+    main_lorentz_->find_long(s, runs, min_period, probe);
     // Its Z-values are of the whole string, which the windows that follow
     // do not need.
     main_lorentz_.reset();

@@ -41,8 +41,9 @@ public:
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
     // Appends the runs of `s` of smallest period min_period or more, by
     // Main-Lorentz, and maybe runs of smaller periods reported with a
-    // multiple of theirs (MainLorentzRuns::find_long).
-    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period);
+    // multiple of theirs (MainLorentzRuns::find_long, with its `probe`).
+    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period,
+                   bool probe);
     // Drops the buffers kept for the next string.
     void release();
 

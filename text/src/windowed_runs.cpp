@@ -46,12 +46,31 @@ void WindowedRuns::start(std::u16string_view s, std::size_t window, RunFinder& f
     long_period_ = window_ / 4;
     long_runs_.clear();
     next_long_ = 0;
-    finder.find_long(s, long_runs_, long_period_);
+    // Window 0's runs are found first: where none of them has a long period,
+    // the text is taken to repeat little at the scale of the long periods,
+    // and the crossings that find them are probed before they are worked
+    // out; text that repeats at every scale, such as the Thue-Morse word,
+    // would pay for probes that clear nothing.
+    search(0, finder);
+    first_found_ = true;
+    std::size_t longest = 0;
+    for (const RepetitionRun& run : found_)
+        longest = std::max(longest, run.period);
+    finder.find_long(s, long_runs_, long_period_, longest < long_period_ / PROBE_SCALE);
     std::sort(long_runs_.begin(), long_runs_.end(),
               [](const RepetitionRun& x, const RepetitionRun& y) {
                   return x.begin != y.begin ? x.begin < y.begin : x.end < y.end;
               });
     count_work(WorkStage::runs_finder, long_runs_.size());
+}
+
+// The runs of window j's search, relative to its start, in found_.
+void WindowedRuns::search(std::size_t j, RunFinder& finder)
+{
+    const std::size_t lo = j * window_;
+    const std::size_t hi = std::min(s_.size(), lo + window_ + 2 * long_period_);
+    found_.clear();
+    finder.find(s_.substr(lo, hi - lo), found_);
 }
 
 void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<RepetitionRun>& runs)
@@ -61,8 +80,9 @@ void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<Repetit
     const std::size_t lo = j * window_;
     const std::size_t owned_end = std::min(n, lo + window_);
     const std::size_t hi = std::min(n, owned_end + 2 * long_period_);
-    found_.clear();
-    finder.find(s_.substr(lo, hi - lo), found_);
+    if (j != 0 || !first_found_)
+        search(j, finder);
+    first_found_ = false;
     std::size_t kept = 0;
     std::size_t extended = 0;
     for (RepetitionRun run : found_) {

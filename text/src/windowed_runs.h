@@ -29,12 +29,20 @@ public:
     void runs_of(std::size_t j, RunFinder& finder, std::vector<RepetitionRun>& runs);
 
 private:
+    // Runs of window 0 of a longer period than long_period_ / PROBE_SCALE
+    // mark a text that repeats at large scales.
+    static constexpr std::size_t PROBE_SCALE = 16;
+
+    void search(std::size_t j, RunFinder& finder);
+
     std::u16string_view s_;
     std::size_t window_ = 0;
     std::size_t long_period_ = 0;
     std::vector<RepetitionRun> long_runs_; // sorted by start
     std::size_t next_long_ = 0;
     std::vector<RepetitionRun> found_;
+    // Whether found_ holds window 0's search, made by start().
+    bool first_found_ = false;
     std::vector<std::size_t> starts_;
 };
 
