@@ -29,7 +29,7 @@ public:
     // the crossings that can report nothing (repeat_probes.h), which spares
     // text without long repeats most of the Z-functions and costs text full
     // of them about two steps per code unit.
-    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period,
+    void find_long(std::u16string_view s, std::vector<StretchRun>& runs, std::size_t min_period,
                    bool probe);
 
 private:
@@ -46,11 +46,14 @@ private:
     void crossing_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
                        std::size_t mid, std::size_t r, std::size_t min_period);
     void small_segment(std::size_t l, std::size_t r);
-    void report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k);
-    void drop_repeated(std::size_t first);
+    template <typename Run>
+    void report(std::vector<Run>& runs, std::size_t l, std::size_t r, std::size_t a, std::size_t b,
+                std::size_t k);
+    template <typename Run> void drop_repeated(std::vector<Run>& runs, std::size_t first);
 
     std::u16string_view s_;
     std::vector<RepetitionRun>* runs_ = nullptr;
+    std::vector<StretchRun>* long_runs_ = nullptr;
     std::vector<char16_t> buffer_;
     // Z-values fit in 32 bits for all but gigantic stretches.
     std::vector<std::uint32_t> z_forward_;

@@ -45,6 +45,9 @@ std::size_t crossings_with_repeats(std::u16string_view s, std::size_t h,
     const auto slot_of = [bits](std::uint64_t value) {
         return static_cast<std::size_t>((value * 0xD6E8FEB86659FD93ULL) >> (64 - bits));
     };
+    // A slot stays taken once its chain is emptied, so that the slots
+    // probed past it for other hashes are still reached.
+    std::vector<std::uint8_t> slot_taken(mask + 1, 0);
     std::vector<std::uint64_t> slot_hash(mask + 1);
     std::vector<std::uint32_t> slot_head(mask + 1, NONE);
     std::vector<std::uint32_t> next(probes, NONE);
@@ -57,8 +60,9 @@ std::size_t crossings_with_repeats(std::u16string_view s, std::size_t h,
     for (std::size_t q = probes; q-- > 0;) {
         const std::uint64_t value = hash_of(x + own_place(q), h);
         std::size_t slot = slot_of(value);
-        while (slot_head[slot] != NONE && slot_hash[slot] != value)
+        while (slot_taken[slot] != 0 && slot_hash[slot] != value)
             slot = (slot + 1) & mask;
+        slot_taken[slot] = 1;
         slot_hash[slot] = value;
         next[q] = slot_head[slot];
         slot_head[slot] = static_cast<std::uint32_t>(q);
@@ -70,7 +74,7 @@ std::size_t crossings_with_repeats(std::u16string_view s, std::size_t h,
     std::uint64_t value = hash_of(x, h);
     std::size_t walked = 0;
     for (std::size_t i = 0;; ++i) {
-        for (std::size_t slot = slot_of(value); slot_head[slot] != NONE; slot = (slot + 1) & mask) {
+        for (std::size_t slot = slot_of(value); slot_taken[slot] != 0; slot = (slot + 1) & mask) {
             if (slot_hash[slot] != value)
                 continue;
             // The chain of probes with this hash; those whose crossing is

@@ -31,18 +31,22 @@ public:
     // Strings up to this many code units keep the buffers of the finders and
     // of the sort of their runs for the next string; after a longer one they
     // go, so that they do not add to what the scan holds while it sweeps.
-    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
+    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 18;
+    // Strings longer than this have room for a run per code unit reserved
+    // before their runs are found.
+    static constexpr std::size_t RESERVED_RUNS_UNITS = std::size_t{1} << 16;
 
     explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
     ~RunFinder();
 
     // Appends the runs of `s` to `runs`, in no particular order. `s` must not
-    // contain U+0000.
+    // contain U+0000, and is shorter than RUN_UNITS_LIMIT (std::length_error
+    // otherwise).
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
     // Appends the runs of `s` of smallest period min_period or more, by
     // Main-Lorentz, and maybe runs of smaller periods reported with a
     // multiple of theirs (MainLorentzRuns::find_long, with its `probe`).
-    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period,
+    void find_long(std::u16string_view s, std::vector<StretchRun>& runs, std::size_t min_period,
                    bool probe);
     // Drops the buffers kept for the next string.
     void release();
