@@ -205,7 +205,8 @@
 // held. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
 // it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
 // that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
-// most, just under 4, where cuts join every spaced stretch to the next.
+// most, about 3.5, where cuts join every spaced stretch to the next. Below the windowed length
+// the Lyndon roots' buffers set the peak: up to 13 bytes per byte of UTF-8 on those shapes.
 //
 // Tests
 // -----
