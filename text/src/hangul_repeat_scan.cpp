@@ -188,9 +188,10 @@
 // buffers (the Lyndon roots' 24 bytes per syllable, or Main-Lorentz's Z
 // arrays) with the runs as they are found (12 bytes each, in 32 bits,
 // fewer than one per syllable), which sets the peak of such a stretch;
-// past RunFinder::KEPT_BUFFER_UNITS syllables the finders' buffers go
+// past RunFinder::KEPT_FINDER_UNITS syllables the finders' buffers go
 // before the runs are sorted by start (a copy of them and a 32-bit count
-// per syllable), and the unsorted copy and the counts go after. Beyond
+// per syllable), and past RunFinder::KEPT_BUFFER_UNITS the unsorted copy
+// and the counts go after. Beyond
 // that, the runs come window by window: one
 // window's finders and runs, the runs of period runs_window / 4 or more
 // (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
@@ -206,7 +207,7 @@
 // it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
 // that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
 // most, about 3.5, where cuts join every spaced stretch to the next. Below the windowed length
-// the Lyndon roots' buffers set the peak: up to 13 bytes per byte of UTF-8 on those shapes.
+// the Lyndon roots' buffers set the peak: up to 16 bytes per byte of UTF-8 on those shapes.
 //
 // Tests
 // -----

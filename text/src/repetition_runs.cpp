@@ -22,7 +22,7 @@ namespace {
 
 template <typename Finder> void release_if_large(std::unique_ptr<Finder>& finder, std::size_t units)
 {
-    if (units > RunFinder::KEPT_BUFFER_UNITS)
+    if (units > RunFinder::KEPT_FINDER_UNITS)
         finder.reset();
 }
 
@@ -40,8 +40,8 @@ void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
     // Main-Lorentz's repeated reports of one segment, dropped at once, can
     // pass that room), and the pages it does not fill are not touched.
     // Shorter strings grow their list as it fills, which the filter
-    // benchmark's Fibonacci and Thue-Morse words show to be faster at their
-    // size.
+    // benchmark's Fibonacci and Thue-Morse words of 20,000 and 100,000
+    // syllables show to be faster at their size.
     if (s.size() > RESERVED_RUNS_UNITS)
         runs.reserve(runs.size() + s.size());
     if (lyndon_budget_ > 0) {

@@ -31,10 +31,14 @@ public:
     // Strings up to this many code units keep the buffers of the finders and
     // of the sort of their runs for the next string; after a longer one they
     // go, so that they do not add to what the scan holds while it sweeps.
-    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 18;
+    static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
+    // The finders' own buffers (the Lyndon roots' 24 bytes per code unit)
+    // go after a string longer than this, before its runs are sorted, so
+    // that they and the sort's copy are not held at once.
+    static constexpr std::size_t KEPT_FINDER_UNITS = std::size_t{1} << 18;
     // Strings longer than this have room for a run per code unit reserved
     // before their runs are found.
-    static constexpr std::size_t RESERVED_RUNS_UNITS = std::size_t{1} << 16;
+    static constexpr std::size_t RESERVED_RUNS_UNITS = std::size_t{1} << 17;
 
     explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
     ~RunFinder();
