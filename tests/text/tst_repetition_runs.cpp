@@ -8,9 +8,14 @@
 // part way and leave the string to Main-Lorentz. The runs found window by
 // window (WindowedRuns), at window sizes that put many window edges inside
 // runs, against those of the whole string, on random strings and on the
-// adversarial families.
+// adversarial families. The long-period runs with their crossings probed
+// first against the same without, and the probes themselves on a table of
+// strings. The bounds that keep every string the finder gets within its
+// 32-bit positions.
 #include "adversarial_texts.h"
+#include "repeat_probes.h"
 #include "repetition_runs.h"
+#include "runs_scan.h"
 #include "windowed_runs.h"
 
 #include <QObject>
@@ -25,7 +30,7 @@ namespace {
 
 using Runs = std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>;
 
-Runs sorted(const std::vector<quintara::hangul::RepetitionRun>& runs)
+template <typename Run> Runs sorted(const std::vector<Run>& runs)
 {
     Runs out;
     for (const auto& run : runs)
@@ -102,6 +107,11 @@ private slots:
     void random_strings();
     void windows_data();
     void windows();
+    void long_periods_probed_data();
+    void long_periods_probed();
+    void probes_data();
+    void probes();
+    void positions_fit_in_32_bits();
 };
 
 void TestRepetitionRuns::known_runs_data()
@@ -203,8 +213,8 @@ QString windowed_differs(const std::u16string& s, std::size_t window, const Runs
 {
     quintara::hangul::WindowedRuns windows;
     windows.start(s, window, finder);
-    std::vector<quintara::hangul::RepetitionRun> all;
-    std::vector<quintara::hangul::RepetitionRun> some;
+    std::vector<quintara::hangul::StretchRun> all;
+    std::vector<quintara::hangul::StretchRun> some;
     for (std::size_t j = 0; j < windows.windows(); ++j) {
         windows.runs_of(j, finder, some);
         for (std::size_t i = 0; i < some.size(); ++i) {
@@ -310,6 +320,124 @@ void TestRepetitionRuns::windows()
             }
         }
     }
+}
+
+void TestRepetitionRuns::long_periods_probed_data()
+{
+    windows_data();
+}
+
+// Probing the crossings first passes over only those that report nothing:
+// the long-period runs come out the same, at periods that put the probes'
+// lengths from 1 to 16.
+void TestRepetitionRuns::long_periods_probed()
+{
+    QFETCH(QString, family);
+    std::vector<std::u16string> strings;
+    if (family.isEmpty()) {
+        std::mt19937_64 rng(11);
+        for (int i = 0; i < 2000; ++i) {
+            const std::size_t alphabet = 1 + rng() % 3;
+            const std::size_t length = rng() % 400;
+            std::u16string s;
+            while (s.size() < length) {
+                if (i % 2 == 1 && !s.empty() && rng() % 3 == 0)
+                    s += s.substr(rng() % s.size());
+                else
+                    s.push_back(static_cast<char16_t>(0xAC00 + rng() % alphabet));
+            }
+            s.resize(length);
+            strings.push_back(s);
+        }
+    } else {
+        for (const adversarial::Family& f : adversarial::families())
+            if (f.name == family.toStdString())
+                strings.push_back(adversarial::make_text(f, 3000));
+    }
+    quintara::hangul::RunFinder finder;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        for (const std::size_t min_period : {2, 3, 5, 16, 33}) {
+            std::vector<quintara::hangul::StretchRun> probed;
+            std::vector<quintara::hangul::StretchRun> all;
+            finder.find_long(strings[i], probed, min_period, true);
+            finder.find_long(strings[i], all, min_period, false);
+            if (sorted(probed) != sorted(all))
+                QFAIL(qPrintable(QStringLiteral("string %1 (length %2), periods from %3: %4 "
+                                                "runs probed against %5")
+                                     .arg(i)
+                                     .arg(strings[i].size())
+                                     .arg(min_period)
+                                     .arg(probed.size())
+                                     .arg(all.size())));
+        }
+    }
+}
+
+void TestRepetitionRuns::probes_data()
+{
+    // Letters for syllables; crossings as l:mid:r; the marks expected, one
+    // per crossing.
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QString>("crossings");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<QString>("marks");
+    QTest::newRow("no repeat") << "abcdefghijklmnop" << 2 << "0:8:16" << 100 << "0";
+    QTest::newRow("probe from mid again at the segment's end")
+        << "abcdefghijklmnij" << 2 << "0:8:16" << 100 << "1";
+    QTest::newRow("probe before mid again at the segment's start")
+        << "ghcdefghijklmnop" << 2 << "0:8:16" << 100 << "1";
+    QTest::newRow("again only past the segment")
+        << "abcdefghijklmnopij" << 2 << "0:8:16" << 100 << "0";
+    QTest::newRow("past the segment, no budget left")
+        << "abcdefghijklmnopij" << 2 << "0:8:16" << 0 << "1";
+    QTest::newRow("one syllable: the probe again one later")
+        << "aaaaaaaaaaaaaaaa" << 2 << "0:8:16" << 0 << "1";
+    QTest::newRow("two crossings, one repeat")
+        << "abcdefghijklmnopqrstuvwxyzabyzef" << 2 << "0:8:16,16:24:32,0:16:32" << 100 << "010";
+    QTest::newRow("longer probes")
+        << "abcdefghijklmnopqrstuvwxabcdefgh" << 4 << "0:8:16,16:24:32,0:16:32" << 100 << "000";
+}
+
+void TestRepetitionRuns::probes()
+{
+    QFETCH(QString, letters);
+    QFETCH(int, h);
+    QFETCH(QString, crossings);
+    QFETCH(int, budget);
+    QFETCH(QString, marks);
+    std::vector<quintara::hangul::Crossing> list;
+    for (const QString& item : crossings.split(u',')) {
+        const QStringList parts = item.split(u':');
+        list.push_back({.l = parts[0].toULongLong(),
+                        .mid = parts[1].toULongLong(),
+                        .r = parts[2].toULongLong()});
+    }
+    std::vector<std::uint8_t> may_report;
+    quintara::hangul::crossings_with_repeats(of(letters.toLatin1().constData()),
+                                             static_cast<std::size_t>(h), list, may_report,
+                                             static_cast<std::size_t>(budget));
+    QString found;
+    for (const std::uint8_t mark : may_report)
+        found += mark != 0 ? u'1' : u'0';
+    QCOMPARE(found, marks);
+}
+
+// The runs finder holds positions in 32 bits: every string the runs
+// strategy hands it, a stretch's rest or one window's search, is shorter
+// than RUN_UNITS_LIMIT, whatever the window setting.
+void TestRepetitionRuns::positions_fit_in_32_bits()
+{
+    using quintara::hangul::RunsScan;
+    static_assert(RunsScan::WHOLE_UNITS_LIMIT < quintara::hangul::RUN_UNITS_LIMIT);
+    for (const std::size_t setting : {std::size_t{0}, std::size_t{1} << 18, SIZE_MAX}) {
+        QVERIFY(RunsScan::windowed(RunsScan::WHOLE_UNITS_LIMIT + 1, setting));
+        QVERIFY(RunsScan::windowed(SIZE_MAX, setting));
+        const std::size_t window = RunsScan::window_of(setting);
+        // A window's search: its starts and half as many after them.
+        QVERIFY(window + window / 2 < quintara::hangul::RUN_UNITS_LIMIT);
+    }
+    QVERIFY(!RunsScan::windowed(RunsScan::WHOLE_UNITS_LIMIT, 0));
 }
 
 QTEST_APPLESS_MAIN(TestRepetitionRuns)

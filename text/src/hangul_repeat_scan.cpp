@@ -156,7 +156,12 @@
 //   syllables in all, since at most one run is extended at each window's
 //   end and no two extensions overlap; the runs of period runs_window / 4
 //   or more come from Main-Lorentz's crossings over the whole stretch,
-//   only for those periods, O(L log L). O(n log n) in all.
+//   only for those periods, O(L log L). Where the first window holds no
+//   run of period runs_window / 64 or more, the crossings are probed first
+//   (repeat_probes.cpp): one rolling hash over the stretch, the probes
+//   hashed once (about L code units in all), and at most 2L + the number of
+//   crossings probes walked past, after which every crossing left is worked
+//   out: O(L) more. O(n log n) in all.
 // - second pass: each seed costs a binary search among the cuts not yet
 //   handed on; a stretch of the result is walked once, back across cuts to
 //   its start and forward in pieces each bounded by the next cut, resuming
@@ -181,8 +186,13 @@
 // runs. Up to 4 * runs_window syllables, all the runs are found at once and
 // kept for the second pass when the first changes nothing: the finders'
 // buffers (the Lyndon roots' 24 bytes per syllable, or Main-Lorentz's Z
-// arrays) and the runs (24 bytes each, fewer than one per syllable) with
-// their counting sort. Beyond that, the runs come window by window: one
+// arrays) with the runs as they are found (12 bytes each, in 32 bits,
+// fewer than one per syllable), which sets the peak of such a stretch;
+// past RunFinder::KEPT_FINDER_UNITS syllables the finders' buffers go
+// before the runs are sorted by start (a copy of them and a 32-bit count
+// per syllable), and past RunFinder::KEPT_BUFFER_UNITS the unsorted copy
+// and the counts go after. Beyond
+// that, the runs come window by window: one
 // window's finders and runs, the runs of period runs_window / 4 or more
 // (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
 // syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
@@ -196,7 +206,8 @@
 // held. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
 // it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
 // that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
-// most, just under 4, where cuts join every spaced stretch to the next.
+// most, about 3.5, where cuts join every spaced stretch to the next. Below the windowed length
+// the Lyndon roots' buffers set the peak: up to 16 bytes per byte of UTF-8 on those shapes.
 //
 // Tests
 // -----

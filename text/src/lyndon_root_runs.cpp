@@ -140,7 +140,9 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
             continue;
         const std::size_t back = i > 0 && s[i - 1] == s[j - 1] ? extension_back(i, p) : 0;
         if (back < p && back + l >= p)
-            runs.push_back({.begin = i - back, .end = j + l, .period = p});
+            runs.push_back({.begin = static_cast<std::uint32_t>(i - back),
+                            .end = static_cast<std::uint32_t>(j + l),
+                            .period = static_cast<std::uint32_t>(p)});
     }
 }
 

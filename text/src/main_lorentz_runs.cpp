@@ -62,38 +62,58 @@ void MainLorentzRuns::find(std::u16string_view s, std::vector<RepetitionRun>& ru
     split(0, s.size());
 }
 
-void MainLorentzRuns::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
-                                std::size_t min_period)
+void MainLorentzRuns::find_long(std::u16string_view s, std::vector<StretchRun>& runs,
+                                std::size_t min_period, bool probe)
 {
     s_ = s;
-    runs_ = &runs;
+    long_runs_ = &runs;
     if (min_period == 0 || s.size() < 2 * min_period)
+        return;
+    // The crossings of segments of at least 2 * min_period code units;
+    // with `probe`, those whose probes occur nowhere else in their segment
+    // report nothing, and are passed over.
+    std::vector<Crossing> crossings;
+    split_long(crossings, 0, s.size(), min_period);
+    std::vector<std::uint8_t> may_report(crossings.size(), 1);
+    const std::size_t h = min_period / 2;
+    if (probe && h > 0)
+        count_work(WorkStage::runs_finder, crossings_with_repeats(s, h, crossings, may_report,
+                                                                  2 * s.size() + crossings.size()));
+    if (std::find(may_report.begin(), may_report.end(), 1) == may_report.end())
         return;
     // The halves' Z-values: at most s.size() / 2 + 1 each.
     const std::size_t half = s.size() / 2 + 1;
-    if (s.size() < UINT32_MAX) {
-        z_forward_.resize(half);
-        z_backward_.resize(half);
-        split_long(z_forward_, z_backward_, 0, s.size(), min_period);
-    } else {
-        wide_z_forward_.resize(half);
-        wide_z_backward_.resize(half);
-        split_long(wide_z_forward_, wide_z_backward_, 0, s.size(), min_period);
+    for (std::size_t c = 0; c < crossings.size(); ++c) {
+        if (may_report[c] == 0)
+            continue;
+        const Crossing& at = crossings[c];
+        if (s.size() < UINT32_MAX) {
+            if (z_forward_.size() < half) {
+                z_forward_.resize(half);
+                z_backward_.resize(half);
+            }
+            crossing_long(z_forward_, z_backward_, at.l, at.mid, at.r, min_period);
+        } else {
+            if (wide_z_forward_.size() < half) {
+                wide_z_forward_.resize(half);
+                wide_z_backward_.resize(half);
+            }
+            crossing_long(wide_z_forward_, wide_z_backward_, at.l, at.mid, at.r, min_period);
+        }
     }
 }
 
 // A run of period min_period or more is at least twice as long, so segments
 // shorter than that hold none.
-template <typename Length>
-void MainLorentzRuns::split_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
-                                 std::size_t r, std::size_t min_period)
+void MainLorentzRuns::split_long(std::vector<Crossing>& crossings, std::size_t l, std::size_t r,
+                                 std::size_t min_period)
 {
     if (r - l < 2 * min_period)
         return;
     const std::size_t mid = l + (r - l) / 2;
-    split_long(z_v, z_u, l, mid, min_period);
-    split_long(z_v, z_u, mid, r, min_period);
-    crossing_long(z_v, z_u, l, mid, r, min_period);
+    split_long(crossings, l, mid, min_period);
+    split_long(crossings, mid, r, min_period);
+    crossings.push_back({.l = l, .mid = mid, .r = r});
 }
 
 template <typename Length>
@@ -101,7 +121,8 @@ void MainLorentzRuns::crossing_long(std::vector<Length>& z_v, std::vector<Length
                                     std::size_t l, std::size_t mid, std::size_t r,
                                     std::size_t min_period)
 {
-    const std::size_t first = runs_->size();
+    std::vector<StretchRun>& runs = *long_runs_;
+    const std::size_t first = runs.size();
     const std::size_t nu = mid - l;
     const std::size_t nv = r - mid;
     const char16_t* s = s_.data();
@@ -120,7 +141,7 @@ void MainLorentzRuns::crossing_long(std::vector<Length>& z_v, std::vector<Length
                               const std::size_t k = nu - t;
                               const std::size_t left = k < nu ? std::size_t{z_u[k]} : 0;
                               if (right > 0 && left + right >= k)
-                                  report(l, r, mid - k - left, mid + right, k);
+                                  report(runs, l, r, mid - k - left, mid + right, k);
                           });
     // Around y = mid, k from nv - 1 down to min_period: `left` matches
     // before mid + k, against reverse(u), and `right` from v's own.
@@ -130,10 +151,10 @@ void MainLorentzRuns::crossing_long(std::vector<Length>& z_v, std::vector<Length
                                   const std::size_t k = nv - t;
                                   const std::size_t right = z_v[k];
                                   if (left > 0 && left < k && left + right >= k)
-                                      report(l, r, mid - left, mid + k + right, k);
+                                      report(runs, l, r, mid - left, mid + k + right, k);
                               });
     count_work(WorkStage::runs_finder, compared);
-    drop_repeated(first);
+    drop_repeated(runs, first);
 }
 
 bool MainLorentzRuns::split(std::size_t l, std::size_t r)
@@ -148,15 +169,21 @@ bool MainLorentzRuns::split(std::size_t l, std::size_t r)
     return crossing(l, mid, r, left && right);
 }
 
-void MainLorentzRuns::report(std::size_t l, std::size_t r, std::size_t a, std::size_t b,
-                             std::size_t k)
+template <typename Run>
+void MainLorentzRuns::report(std::vector<Run>& runs, std::size_t l, std::size_t r, std::size_t a,
+                             std::size_t b, std::size_t k)
 {
     if (a == l && l > 0 && s_[l - 1] == s_[l - 1 + k])
         return;
     if (b == r && r < s_.size() && s_[r] == s_[r - k])
         return;
     count_work(WorkStage::runs_finder, 1);
-    runs_->push_back({.begin = a, .end = b, .period = k});
+    // A Run of 32 bits is made only for strings shorter than RUN_UNITS_LIMIT
+    // (RunFinder::find).
+    using Position = decltype(Run::begin);
+    runs.push_back({.begin = static_cast<Position>(a),
+                    .end = static_cast<Position>(b),
+                    .period = static_cast<Position>(k)});
 }
 
 // A region found with period k is found again with each multiple of k that
@@ -165,22 +192,23 @@ void MainLorentzRuns::report(std::size_t l, std::size_t r, std::size_t a, std::s
 // of exponent e is reported at most e / 2 times, in the one segment that
 // reports it, and the exponents of a string's runs add up to less than
 // three times its length.
-void MainLorentzRuns::drop_repeated(std::size_t first)
+template <typename Run>
+void MainLorentzRuns::drop_repeated(std::vector<Run>& runs, std::size_t first)
 {
-    const auto begin = runs_->begin() + static_cast<std::ptrdiff_t>(first);
-    if (runs_->end() - begin < 2)
+    const auto begin = runs.begin() + static_cast<std::ptrdiff_t>(first);
+    if (runs.end() - begin < 2)
         return;
-    const auto before = [](const RepetitionRun& x, const RepetitionRun& y) {
+    const auto before = [](const Run& x, const Run& y) {
         return x.begin != y.begin ? x.begin < y.begin
                : x.end != y.end   ? x.end < y.end
                                   : x.period < y.period;
     };
-    std::sort(begin, runs_->end(), before);
-    const auto same_region = [](const RepetitionRun& x, const RepetitionRun& y) {
+    std::sort(begin, runs.end(), before);
+    const auto same_region = [](const Run& x, const Run& y) {
         return x.begin == y.begin && x.end == y.end;
     };
-    runs_->erase(std::unique(begin, runs_->end(), same_region), runs_->end());
-    count_work(WorkStage::runs_finder, static_cast<std::uint64_t>(runs_->end() - begin));
+    runs.erase(std::unique(begin, runs.end(), same_region), runs.end());
+    count_work(WorkStage::runs_finder, static_cast<std::uint64_t>(runs.end() - begin));
 }
 
 // Every maximal period-k region inside [l, r), k ascending, from the stretches
@@ -200,10 +228,10 @@ void MainLorentzRuns::small_segment(std::size_t l, std::size_t r)
             while (y + k < r && s_[y] == s_[y + k])
                 ++y;
             if (y - start >= k)
-                report(l, r, start, y + k, k);
+                report(*runs_, l, r, start, y + k, k);
         }
     }
-    drop_repeated(first);
+    drop_repeated(*runs_, first);
 }
 
 // Where both halves were repetitive, the whole most likely is too and the
@@ -212,14 +240,14 @@ bool MainLorentzRuns::crossing(std::size_t l, std::size_t mid, std::size_t r, bo
 {
     const std::size_t first = runs_->size();
     if (!repetitive && crossing_directly(l, mid, r)) {
-        drop_repeated(first);
+        drop_repeated(*runs_, first);
         return false;
     }
     if (s_.size() + s_.size() / 2 + 2 < UINT32_MAX)
         crossing_with(z_forward_, z_backward_, l, mid, r);
     else
         crossing_with(wide_z_forward_, wide_z_backward_, l, mid, r);
-    drop_repeated(first);
+    drop_repeated(*runs_, first);
     return true;
 }
 
@@ -256,7 +284,7 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
             if (budget.spent())
                 break;
             if (right > 0 && left + right >= k)
-                report(l, r, y - left, mid + right, k);
+                report(*runs_, l, r, y - left, mid + right, k);
         }
         if (k < nv) {
             const std::size_t right = right_from(mid, k);
@@ -265,7 +293,7 @@ bool MainLorentzRuns::crossing_directly(std::size_t l, std::size_t mid, std::siz
             if (budget.spent())
                 break;
             if (left > 0 && left < k && left + right >= k)
-                report(l, r, mid - left, mid + k + right, k);
+                report(*runs_, l, r, mid - left, mid + k + right, k);
         }
         if (k == k_max)
             return true;
@@ -305,7 +333,7 @@ void MainLorentzRuns::crossing_with(std::vector<Length>& z_forward, std::vector<
             const std::size_t left = k < nu ? std::size_t{zb[k]} : 0;
             const std::size_t right = zf[nv + 1 + (nu - k)];
             if (right > 0 && left + right >= k)
-                report(l, r, mid - k - left, mid + right, k);
+                report(*runs_, l, r, mid - k - left, mid + right, k);
         }
         if (k < nv) {
             // The matches around y = mid, when they do not reach mid - k (at
@@ -313,7 +341,7 @@ void MainLorentzRuns::crossing_with(std::vector<Length>& z_forward, std::vector<
             const std::size_t right = zf[k];
             const std::size_t left = zb[nu + 1 + (nv - k)];
             if (left > 0 && left < k && left + right >= k)
-                report(l, r, mid - left, mid + k + right, k);
+                report(*runs_, l, r, mid - left, mid + k + right, k);
         }
     }
 }

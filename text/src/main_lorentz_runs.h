@@ -3,6 +3,7 @@
 // any string, with no hashing.
 #pragma once
 
+#include "repeat_probes.h"
 #include "repetition_run.h"
 
 #include <cstddef>
@@ -24,8 +25,12 @@ public:
     // (the caller, which knows the runs of smaller periods, drops those).
     // Its memory is one 32-bit Z-value per code unit (64-bit past
     // UINT32_MAX code units) and nothing else of the string's size but the
-    // runs.
-    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period);
+    // runs. With `probe`, one rolling hash over the string first passes over
+    // the crossings that can report nothing (repeat_probes.h), which spares
+    // text without long repeats most of the Z-functions and costs text full
+    // of them about two steps per code unit.
+    void find_long(std::u16string_view s, std::vector<StretchRun>& runs, std::size_t min_period,
+                   bool probe);
 
 private:
     // Both return whether the segment's crossing needed the Z-functions.
@@ -35,18 +40,20 @@ private:
     template <typename Length>
     void crossing_with(std::vector<Length>& z_forward, std::vector<Length>& z_backward,
                        std::size_t l, std::size_t mid, std::size_t r);
-    template <typename Length>
-    void split_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
-                    std::size_t r, std::size_t min_period);
+    void split_long(std::vector<Crossing>& crossings, std::size_t l, std::size_t r,
+                    std::size_t min_period);
     template <typename Length>
     void crossing_long(std::vector<Length>& z_v, std::vector<Length>& z_u, std::size_t l,
                        std::size_t mid, std::size_t r, std::size_t min_period);
     void small_segment(std::size_t l, std::size_t r);
-    void report(std::size_t l, std::size_t r, std::size_t a, std::size_t b, std::size_t k);
-    void drop_repeated(std::size_t first);
+    template <typename Run>
+    void report(std::vector<Run>& runs, std::size_t l, std::size_t r, std::size_t a, std::size_t b,
+                std::size_t k);
+    template <typename Run> void drop_repeated(std::vector<Run>& runs, std::size_t first);
 
     std::u16string_view s_;
     std::vector<RepetitionRun>* runs_ = nullptr;
+    std::vector<StretchRun>* long_runs_ = nullptr;
     std::vector<char16_t> buffer_;
     // Z-values fit in 32 bits for all but gigantic stretches.
     std::vector<std::uint32_t> z_forward_;

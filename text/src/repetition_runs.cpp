@@ -7,6 +7,7 @@
 #include "work_budget.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace quintara::hangul {
 
@@ -21,7 +22,7 @@ namespace {
 
 template <typename Finder> void release_if_large(std::unique_ptr<Finder>& finder, std::size_t units)
 {
-    if (units > RunFinder::KEPT_BUFFER_UNITS)
+    if (units > RunFinder::KEPT_FINDER_UNITS)
         finder.reset();
 }
 
@@ -29,6 +30,8 @@ template <typename Finder> void release_if_large(std::unique_ptr<Finder>& finder
 
 void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
 {
+    if (s.size() >= RUN_UNITS_LIMIT)
+        throw std::length_error("runs finder: a string of 2^32 - 1 code units or more");
     if (s.size() < 2)
         return;
     // A string has fewer runs than code units (the runs theorem), so for a
@@ -37,12 +40,11 @@ void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
     // Main-Lorentz's repeated reports of one segment, dropped at once, can
     // pass that room), and the pages it does not fill are not touched.
     // Shorter strings grow their list as it fills, which the filter
-    // benchmark's Fibonacci and Thue-Morse words show to be faster at their
-    // size.
-    if (s.size() > KEPT_BUFFER_UNITS)
+    // benchmark's Fibonacci and Thue-Morse words of 20,000 and 100,000
+    // syllables show to be faster at their size.
+    if (s.size() > RESERVED_RUNS_UNITS)
         runs.reserve(runs.size() + s.size());
-    // The Lyndon-root search keeps its positions in 32 bits.
-    if (lyndon_budget_ > 0 && s.size() < UINT32_MAX) {
+    if (lyndon_budget_ > 0) {
         if (!lyndon_)
             lyndon_ = std::make_unique<LyndonRootRuns>();
         const WorkBudget budget =
@@ -66,12 +68,12 @@ void RunFinder::release()
     main_lorentz_.reset();
 }
 
-void RunFinder::find_long(std::u16string_view s, std::vector<RepetitionRun>& runs,
-                          std::size_t min_period)
+void RunFinder::find_long(std::u16string_view s, std::vector<StretchRun>& runs,
+                          std::size_t min_period, bool probe)
 {
     if (!main_lorentz_)
         main_lorentz_ = std::make_unique<MainLorentzRuns>();
-    main_lorentz_->find_long(s, runs, min_period);
+    main_lorentz_->find_long(s, runs, min_period, probe);
     // Its Z-values are of the whole string, which the windows that follow
     // do not need.
     main_lorentz_.reset();

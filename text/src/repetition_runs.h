@@ -32,17 +32,26 @@ public:
     // of the sort of their runs for the next string; after a longer one they
     // go, so that they do not add to what the scan holds while it sweeps.
     static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
+    // The finders' own buffers (the Lyndon roots' 24 bytes per code unit)
+    // go after a string longer than this, before its runs are sorted, so
+    // that they and the sort's copy are not held at once.
+    static constexpr std::size_t KEPT_FINDER_UNITS = std::size_t{1} << 18;
+    // Strings longer than this have room for a run per code unit reserved
+    // before their runs are found.
+    static constexpr std::size_t RESERVED_RUNS_UNITS = std::size_t{1} << 17;
 
     explicit RunFinder(std::size_t lyndon_budget = LYNDON_BUDGET);
     ~RunFinder();
 
     // Appends the runs of `s` to `runs`, in no particular order. `s` must not
-    // contain U+0000.
+    // contain U+0000, and is shorter than RUN_UNITS_LIMIT (std::length_error
+    // otherwise).
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
     // Appends the runs of `s` of smallest period min_period or more, by
     // Main-Lorentz, and maybe runs of smaller periods reported with a
-    // multiple of theirs (MainLorentzRuns::find_long).
-    void find_long(std::u16string_view s, std::vector<RepetitionRun>& runs, std::size_t min_period);
+    // multiple of theirs (MainLorentzRuns::find_long, with its `probe`).
+    void find_long(std::u16string_view s, std::vector<StretchRun>& runs, std::size_t min_period,
+                   bool probe);
     // Drops the buffers kept for the next string.
     void release();
 

@@ -12,9 +12,9 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
 {
     const std::u16string_view part = stretch.codes.substr(from);
     runs_from_ = from;
-    if (windowed(part.size(), window_)) {
-        // The windows' runs replace each other in runs_; all the sweep keeps
-        // of them is the active set.
+    if (windowed(part.size(), setting_)) {
+        // The windows' runs replace each other in window_runs_; all the
+        // sweep keeps of them is the active set.
         std::vector<RepetitionRun>().swap(runs_);
         if (!windows_)
             windows_ = std::make_unique<WindowedRuns>();
@@ -28,7 +28,8 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     finder_ = nullptr;
     found_.clear();
     finder.find(part, found_);
-    // Counting sort by start.
+    // Counting sort by start; the part is shorter than RUN_UNITS_LIMIT, and
+    // so are the counts.
     starts_.assign(part.size() + 1, 0);
     for (const RepetitionRun& run : found_)
         ++starts_[run.begin + 1];
@@ -37,12 +38,11 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     runs_.resize(found_.size());
     for (const RepetitionRun& run : found_)
         runs_[starts_[run.begin]++] = run;
+    count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
     if (part.size() > RunFinder::KEPT_BUFFER_UNITS) {
         std::vector<RepetitionRun>().swap(found_);
-        std::vector<std::size_t>().swap(starts_);
+        std::vector<std::uint32_t>().swap(starts_);
     }
-    runs_from_ = from;
-    count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
     start(stretch);
 }
 
@@ -51,8 +51,8 @@ void RunsScan::release_windows()
     if (!windows_)
         return;
     windows_.reset();
-    std::vector<RepetitionRun>().swap(runs_);
-    std::vector<RepetitionRun>().swap(active_);
+    std::vector<StretchRun>().swap(window_runs_);
+    std::vector<StretchRun>().swap(active_);
     finder_->release();
 }
 
@@ -83,22 +83,31 @@ void RunsScan::start(const StretchContext& stretch)
     count_work(WorkStage::runs_sweep, 2 * joined_.size());
 }
 
-const std::vector<RepetitionRun>& RunsScan::active_at(std::size_t x)
+const std::vector<StretchRun>& RunsScan::active_at(std::size_t x)
 {
     // A run that already has fewer than two periods left at x does not
     // enter, so that the active set stays small after a match jumps over
     // many runs.
-    for (;;) {
-        for (; next_run_ < runs_.size() && runs_[next_run_].begin <= x; ++next_run_)
-            if (runs_[next_run_].end >= x + 2 * runs_[next_run_].period)
-                active_.push_back(runs_[next_run_]);
-        // Every window up to x's is taken, none skipped: a run that starts
-        // in a window the scan jumped over may still hold x.
-        if (!windows_ || next_run_ < runs_.size() || next_window_ == windows_->windows() ||
-            next_window_ * window_ > x)
-            break;
-        windows_->runs_of(next_window_++, *finder_, runs_);
-        next_run_ = 0;
+    const auto enter = [&](const auto& runs) {
+        for (; next_run_ < runs.size() && runs[next_run_].begin <= x; ++next_run_)
+            if (runs[next_run_].end >= x + 2 * std::size_t{runs[next_run_].period})
+                active_.push_back({.begin = runs[next_run_].begin,
+                                   .end = runs[next_run_].end,
+                                   .period = runs[next_run_].period});
+    };
+    if (!windows_) {
+        enter(runs_);
+    } else {
+        for (;;) {
+            enter(window_runs_);
+            // Every window up to x's is taken, none skipped: a run that
+            // starts in a window the scan jumped over may still hold x.
+            if (next_run_ < window_runs_.size() || next_window_ == windows_->windows() ||
+                next_window_ * window_ > x)
+                break;
+            windows_->runs_of(next_window_++, *finder_, window_runs_);
+            next_run_ = 0;
+        }
     }
     // The runs active at x hold primitively rooted squares that start at x,
     // of distinct periods: O(log n) of them by the three-squares lemma.
@@ -120,7 +129,7 @@ Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
     const std::size_t at = x - runs_from_;
     const std::uint64_t min_count = stretch.rules.min_count;
     PositionFacts facts{.best = {}, .root = {.length = length - at, .count = 1}, .lead = 0};
-    for (const RepetitionRun& run : active_at(at)) {
+    for (const StretchRun& run : active_at(at)) {
         const std::size_t copies = (run.end - at) / run.period;
         if (copies >= min_count) {
             const std::size_t k = run.period * static_cast<std::size_t>(copies / min_count);

@@ -9,11 +9,13 @@
 #pragma once
 
 #include "repetition_runs.h"
+#include "scan_settings.h"
 #include "stretch_answer.h"
 #include "windowed_runs.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
@@ -26,13 +28,27 @@ public:
     // Whether the runs of `units` syllables are found window by window, as
     // they are swept, rather than all at once (`window` as in
     // ScanSettings::runs_window).
+    // ScanSettings::runs_window; a stretch longer than WHOLE_UNITS_LIMIT is
+    // windowed whatever the setting, with windows of at most MAX_WINDOW, so
+    // that every string the runs finder gets is shorter than
+    // RUN_UNITS_LIMIT.
     static bool windowed(std::size_t units, std::size_t window)
     {
-        return window > 0 && units / 4 > std::max<std::size_t>(window, 4);
+        return units > WHOLE_UNITS_LIMIT ||
+               (window > 0 && units / 4 > std::clamp<std::size_t>(window, 4, MAX_WINDOW));
+    }
+    static constexpr std::size_t WHOLE_UNITS_LIMIT = std::size_t{1} << 30;
+    static constexpr std::size_t MAX_WINDOW = std::size_t{1} << 28;
+    // The window a windowed stretch is swept with.
+    static std::size_t window_of(std::size_t window)
+    {
+        return window == 0 ? ScanSettings{}.runs_window
+                           : std::clamp<std::size_t>(window, 4, MAX_WINDOW);
     }
 
     explicit RunsScan(std::size_t window)
-        : window_(window == 0 ? 0 : std::max<std::size_t>(window, 4))
+        : setting_(window)
+        , window_(window_of(window))
     {
     }
 
@@ -61,8 +77,9 @@ public:
 
 private:
     void start(const StretchContext& stretch);
-    const std::vector<RepetitionRun>& active_at(std::size_t x);
+    const std::vector<StretchRun>& active_at(std::size_t x);
 
+    std::size_t setting_;
     std::size_t window_;
     // Set while a stretch's runs come window by window: the windows, the
     // finder they use and the next window to take.
@@ -71,9 +88,12 @@ private:
     std::size_t next_window_ = 0;
     std::size_t runs_from_ = 0;
     std::vector<RepetitionRun> found_;
-    std::vector<std::size_t> starts_;
+    std::vector<std::uint32_t> starts_;
+    // The runs in use, sorted by start: all of them (runs_), or those of
+    // one window (window_runs_).
     std::vector<RepetitionRun> runs_;
-    std::vector<RepetitionRun> active_;
+    std::vector<StretchRun> window_runs_;
+    std::vector<StretchRun> active_;
     std::size_t next_run_ = 0;
     std::vector<char16_t> joined_;
     std::vector<std::size_t> z_;

@@ -46,28 +46,46 @@ void WindowedRuns::start(std::u16string_view s, std::size_t window, RunFinder& f
     long_period_ = window_ / 4;
     long_runs_.clear();
     next_long_ = 0;
-    finder.find_long(s, long_runs_, long_period_);
-    std::sort(long_runs_.begin(), long_runs_.end(),
-              [](const RepetitionRun& x, const RepetitionRun& y) {
-                  return x.begin != y.begin ? x.begin < y.begin : x.end < y.end;
-              });
+    // Window 0's runs are found first: where none of them has a long period,
+    // the text is taken to repeat little at the scale of the long periods,
+    // and the crossings that find them are probed before they are worked
+    // out; text that repeats at every scale, such as the Thue-Morse word,
+    // would pay for probes that clear nothing.
+    search(0, finder);
+    first_found_ = true;
+    std::size_t longest = 0;
+    for (const RepetitionRun& run : found_)
+        longest = std::max<std::size_t>(longest, run.period);
+    finder.find_long(s, long_runs_, long_period_, longest < long_period_ / PROBE_SCALE);
+    std::sort(long_runs_.begin(), long_runs_.end(), [](const StretchRun& x, const StretchRun& y) {
+        return x.begin != y.begin ? x.begin < y.begin : x.end < y.end;
+    });
     count_work(WorkStage::runs_finder, long_runs_.size());
 }
 
-void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<RepetitionRun>& runs)
+// The runs of window j's search, relative to its start, in found_.
+void WindowedRuns::search(std::size_t j, RunFinder& finder)
+{
+    const std::size_t lo = j * window_;
+    const std::size_t hi = std::min(s_.size(), lo + window_ + 2 * long_period_);
+    found_.clear();
+    finder.find(s_.substr(lo, hi - lo), found_);
+}
+
+void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<StretchRun>& runs)
 {
     const std::size_t n = s_.size();
     const char16_t* s = s_.data();
     const std::size_t lo = j * window_;
     const std::size_t owned_end = std::min(n, lo + window_);
     const std::size_t hi = std::min(n, owned_end + 2 * long_period_);
-    found_.clear();
-    finder.find(s_.substr(lo, hi - lo), found_);
-    std::size_t kept = 0;
+    if (j != 0 || !first_found_)
+        search(j, finder);
+    first_found_ = false;
+    kept_.clear();
     std::size_t extended = 0;
-    for (RepetitionRun run : found_) {
-        run.begin += lo;
-        run.end += lo;
+    for (const RepetitionRun& found : found_) {
+        StretchRun run{.begin = lo + found.begin, .end = lo + found.end, .period = found.period};
         if (run.begin >= owned_end || run.period >= long_period_)
             continue;
         if (run.begin == lo && lo > 0 && s[lo - 1] == s[lo - 1 + run.period])
@@ -79,23 +97,22 @@ void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<Repetit
             extended += e - hi;
             run.end = e;
         }
-        found_[kept++] = run;
+        kept_.push_back(run);
     }
-    found_.resize(kept);
     for (; next_long_ < long_runs_.size() && long_runs_[next_long_].begin < owned_end; ++next_long_)
-        found_.push_back(long_runs_[next_long_]);
+        kept_.push_back(long_runs_[next_long_]);
 
     // Counting sort by start.
     const std::size_t owned = owned_end - lo;
     starts_.assign(owned + 1, 0);
-    for (const RepetitionRun& run : found_)
+    for (const StretchRun& run : kept_)
         ++starts_[run.begin - lo + 1];
     for (std::size_t x = 1; x <= owned; ++x)
         starts_[x] += starts_[x - 1];
-    runs.resize(found_.size());
-    for (const RepetitionRun& run : found_)
+    runs.resize(kept_.size());
+    for (const StretchRun& run : kept_)
         runs[starts_[run.begin - lo]++] = run;
-    count_work(WorkStage::runs_finder, 2 * owned + 2 * found_.size() + extended);
+    count_work(WorkStage::runs_finder, 2 * owned + 2 * kept_.size() + extended);
 
     // A long report that is a window's run of smaller period, reported with
     // a multiple of it, has that run's start and end.
@@ -118,7 +135,7 @@ void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<Repetit
         count_work(WorkStage::runs_finder, (k - i) * (k - i));
         i = k;
     }
-    std::erase_if(runs, [](const RepetitionRun& run) { return run.period == 0; });
+    std::erase_if(runs, [](const StretchRun& run) { return run.period == 0; });
 }
 
 } // namespace quintara::hangul

@@ -26,15 +26,25 @@ public:
 
     // Every run of the string that starts in window j, sorted by start,
     // each exactly once across the windows: `runs` is replaced by them.
-    void runs_of(std::size_t j, RunFinder& finder, std::vector<RepetitionRun>& runs);
+    void runs_of(std::size_t j, RunFinder& finder, std::vector<StretchRun>& runs);
 
 private:
+    // Runs of window 0 of a longer period than long_period_ / PROBE_SCALE
+    // mark a text that repeats at large scales.
+    static constexpr std::size_t PROBE_SCALE = 16;
+
+    void search(std::size_t j, RunFinder& finder);
+
     std::u16string_view s_;
     std::size_t window_ = 0;
     std::size_t long_period_ = 0;
-    std::vector<RepetitionRun> long_runs_; // sorted by start
+    std::vector<StretchRun> long_runs_; // sorted by start
     std::size_t next_long_ = 0;
+    // A window's search, relative to its start, and the runs it keeps.
     std::vector<RepetitionRun> found_;
+    std::vector<StretchRun> kept_;
+    // Whether found_ holds window 0's search, made by start().
+    bool first_found_ = false;
     std::vector<std::size_t> starts_;
 };
 
