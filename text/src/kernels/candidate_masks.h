@@ -74,20 +74,20 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 // --- UTF-8 ---------------------------------------------------------------
 
 // Bytes classified from a block's start: the block and what its positions
-// look at ahead (17 bytes at most, see the kernel's compare); the hashing
-// reads two bytes beyond them, and the classes three bytes before the
-// block. A run of blocks at x needs x >= 3 and its last block at y needs
-// y + UTF8_READ <= size.
+// look at ahead (18 bytes at most, see the kernel's compare); the classes
+// read one byte beyond them and three bytes before the block. A run of
+// blocks at x needs x >= 3 and its last block at y needs y + UTF8_READ <=
+// size.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
 constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 // A block's classified bytes run on into the next block's, so a run of
-// blocks classifies and hashes its bytes once, all of them before the
+// blocks classifies its bytes once, all of them before the
 // comparisons, which the filter benchmark (run_text_bench) shows on
 // transcript-like Korean as UTF-8.
 constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 
 // What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start:
-// the classes of the bytes, then, for the block's 64, which hashes recur.
+// the classes of the bytes, then, for the block's 64, which syllables recur.
 struct Utf8Masks {
     Wide leads = 0;
     // Stretch ends that the comparisons do not test: a byte right after a
@@ -99,8 +99,8 @@ struct Utf8Masks {
     // loose_run_spaces): not a lead, an ASCII letter, digit or punctuation
     // mark.
     Wide spaces = 0;
-    // The syllable led by the byte recurs (by hash) one syllable on, or at
-    // the start of a stretch 3r + 1 bytes on.
+    // The syllable led by the byte recurs (by its second and third bytes)
+    // one syllable on, or at the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
     // It recurs 6 bytes on: a second occurrence of a unit of two
     // syllables, once the rest holds four.
@@ -108,16 +108,15 @@ struct Utf8Masks {
 };
 
 // The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
-// UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and
-// their hashes: the hash of each byte (kept), and the same where the byte
-// follows one up to 0x20 and 0 elsewhere (starts).
+// UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and a
+// copy of the bytes that keeps each one two bytes after a byte up to 0x20
+// (the second byte of a code point right after it) and is 0 elsewhere.
 struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
     std::uint8_t spaces[BYTES / 8];
-    alignas(32) std::uint8_t kept[BYTES];
-    alignas(32) std::uint8_t starts[BYTES];
+    alignas(32) std::uint8_t seconds_after_space[BYTES];
 };
 
 // The bits of a class mask are kept in the run with the first byte's bit
