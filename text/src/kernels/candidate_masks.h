@@ -216,7 +216,7 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
     return e8 | (e8 >> 8);
 }
 
-// The flags from the masks: a lead whose hash recurs, or one that needs what
+// The flags from the masks: a lead whose syllable recurs, or one that needs what
 // lies outside the compared distances: a rest of LONG_REST syllables or more
 // (within a stretch, syllables lie three bytes apart), or a stretch end
 // within 16 bytes where whitespace other than one ASCII byte before a lead
@@ -242,15 +242,29 @@ template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks
     // out in two overlapping 64-bit windows, the block's first 32 positions
     // in one and its last 32 in the other, which takes fewer instructions
     // than 128 bits, which GCC moves through the stack between its shifts.
+    // Before that, the ends that a look at the two bytes after them turns
+    // down are left out, and with them, mostly, the doubling: an end before
+    // a Latin word (whitespace, then an ASCII letter), or before a line of
+    // digits after a blank line (two whitespace bytes, then a digit), which
+    // is what subtitles and mixed text have in most blocks. What is left
+    // holds every end that the doubling keeps: one followed by a lead, or
+    // by whitespace and then whitespace or a lead (the bytes that are
+    // neither are the ASCII letters, digits and punctuation marks). Only
+    // ends within NEAR_END bytes of the block's positions count.
     std::uint64_t near_untested = 0;
     if (m.untested_ends != 0) {
-        const auto window = [&m](unsigned at) {
-            return utf8_near_untested<judge_space_runs>(
-                static_cast<std::uint64_t>(m.leads >> at),
-                static_cast<std::uint64_t>(m.spaces >> at),
-                static_cast<std::uint64_t>(m.untested_ends >> at));
-        };
-        near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
+        Wide ends = m.untested_ends & ((Wide{1} << (BLOCK + NEAR_END)) - 1);
+        if constexpr (judge_space_runs)
+            ends &= (m.leads >> 1) | ((m.spaces >> 1) & ((m.spaces | m.leads) >> 2));
+        if (ends != 0) {
+            const auto window = [&m, ends](unsigned at) {
+                return utf8_near_untested<judge_space_runs>(
+                    static_cast<std::uint64_t>(m.leads >> at),
+                    static_cast<std::uint64_t>(m.spaces >> at),
+                    static_cast<std::uint64_t>(ends >> at));
+            };
+            near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
+        }
     }
     return static_cast<std::uint64_t>(m.leads) & (equal | six | near_untested);
 }
