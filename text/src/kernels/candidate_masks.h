@@ -18,7 +18,7 @@ constexpr std::size_t BLOCK = 64;
 // RepeatCandidates::next()).
 constexpr std::size_t RUN_BLOCKS = 16;
 // In UTF-8, the shortest rest (in syllables) flagged without a comparison.
-// Shorter rests need the hashes compared at 3a (2a <= rest) and 3r + 1
+// Shorter rests need the syllables compared at 3a (2a <= rest) and 3r + 1
 // (r = rest) bytes, five distances and one more for a = 2; longer ones would
 // need six more, whose cost in every block is more than the literal checks
 // of the flags they spare on the filter's inputs (the filter alone by
