@@ -159,7 +159,7 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 // are: the two bytes compared raw at a distance, each lane's results for
 // both combined, which turns down all but about one pair in 4,000 of
 // different syllables (those that differ in their lead byte alone, where the
-// exact rule then turns them down), with no hash worked out before. Every
+// exact rule then turns them down), with nothing worked out beforehand. Every
 // flag of the exact rule is among these: equal syllables have equal bytes,
 // and the lead bytes EA to ED all stand for syllables, which flags more
 // rather than less.
@@ -172,9 +172,9 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 // right after a byte up to 0x20, and 6 where the rest holds four syllables
 // (utf8_flags); a rest of LONG_REST or more is flagged without them.
 // Compared everywhere, they would meet other syllables of the text, and the
-// flags that the exact rule turns down cost the scan more than the
-// comparisons save; the filter benchmark (run_text_bench) shows it on
-// transcript-like Korean as UTF-8.
+// flags that the exact rule turns down cost the scan more than the copy
+// saves (the filter alone by callgrind instruction counts on
+// transcript-like Korean, bench/README.md).
 template <typename L>
 inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_after_space,
                          Utf8Masks& masks)
