@@ -166,7 +166,7 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 //
 // The compared distances, in bytes: 3a (a = 1, 2) reach a second
 // occurrence back to back of a unit of a syllables, which must fit in a rest
-// of 2a; 3r + 1 (r = 1 .. 5) the start of the next stretch after a rest of r
+// of 2a; 3r + 1 (r = 1 .. 4) the start of the next stretch after a rest of r
 // syllables and one byte of whitespace. Each is compared only where it can
 // hold a second occurrence: 3r + 1 with the second bytes of code points
 // right after a byte up to 0x20, and 6 where the rest holds four syllables
@@ -184,10 +184,9 @@ inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_af
     for (std::size_t g = 0; g < BLOCK; g += L::BYTES) {
         const U8 second = L::load(at + g + 1);
         const U8 third = L::load(at + g + 2);
-        const M8 same =
-            same_at<L, 3>(at + g, at + g, second, third) |
-            same_at<L, 4, 7, 10, 13, 16>(at + g, seconds_after_space + g, second, third);
-        static_assert(LONG_REST == 6);
+        const M8 same = same_at<L, 3>(at + g, at + g, second, third) |
+                        same_at<L, 4, 7, 10, 13>(at + g, seconds_after_space + g, second, third);
+        static_assert(LONG_REST == 5);
         masks.equal |= std::uint64_t{L::bits(same)} << g;
         masks.equal_after_two |=
             std::uint64_t{L::bits(same_at<L, 6>(at + g, at + g, second, third))} << g;

@@ -19,11 +19,13 @@ constexpr std::size_t BLOCK = 64;
 constexpr std::size_t RUN_BLOCKS = 16;
 // In UTF-8, the shortest rest (in syllables) flagged without a comparison.
 // Shorter rests need the syllables compared at 3a (2a <= rest) and 3r + 1
-// (r = rest) bytes, five distances and one more for a = 2; longer ones would
-// need six more, whose cost in every block is more than the literal checks
-// of the flags they spare on the filter's inputs (the filter alone by
-// callgrind instruction counts, bench/README.md).
-constexpr std::size_t LONG_REST = 6;
+// (r = rest) bytes, four distances and one more for a = 2. Rests of five
+// hold two occurrences back to back only in repeated text, and a fifth
+// distance, 16, costs every block more than the literal checks of the flags
+// it spares on the filter's inputs; a shorter bound would flag the start of
+// every word of four syllables (the filter alone by callgrind instruction
+// counts, bench/README.md).
+constexpr std::size_t LONG_REST = 5;
 
 // --- UTF-16 --------------------------------------------------------------
 
@@ -74,7 +76,7 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 // --- UTF-8 ---------------------------------------------------------------
 
 // Bytes classified from a block's start: the block and what its positions
-// look at ahead (18 bytes at most, see the kernel's compare); the classes
+// look at ahead (15 bytes at most, see the kernel's compare); the classes
 // read one byte beyond them and three bytes before the block. A run of
 // blocks at x needs x >= 3 and its last block at y needs y + UTF8_READ <=
 // size.
@@ -193,7 +195,7 @@ inline std::uint64_t utf8_untested_ends(std::uint64_t leads, std::uint64_t space
 }
 
 // The positions of one 64-bit window of the masks with an untested end 1 to
-// NEAR_END bytes ahead (a rest below LONG_REST syllables ends within 15),
+// NEAR_END bytes ahead (a rest below LONG_REST syllables ends within 12),
 // by doubling: right for the window's low 32 bits, which look at most
 // NEAR_END + SPACE_RUN_REACH + 1 bits above them, all within the window and
 // within the classified bytes.
@@ -228,14 +230,14 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
 // Korean as UTF-8).
 template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
-    // Rests of 4 and 6 syllables or more: leads three bytes apart from
+    // Rests of 4 and 5 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
     const Wide pairs = m.leads & (m.leads >> 3);
     const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
     const std::uint64_t four = pairs_at(0) & pairs_at(6);
-    const std::uint64_t six = four & pairs_at(12);
-    static_assert(LONG_REST == 6);
+    const std::uint64_t long_rest = four & static_cast<std::uint64_t>(m.leads >> 12);
+    static_assert(LONG_REST == 5);
     const std::uint64_t equal = m.equal | (m.equal_after_two & four);
     // The positions with an untested end near, which is left out where the
     // block has no such end (most blocks of transcript-like Korean); worked
@@ -266,7 +268,7 @@ template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks
             near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
         }
     }
-    return static_cast<std::uint64_t>(m.leads) & (equal | six | near_untested);
+    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
 }
 
 } // namespace quintara::hangul::kernels
