@@ -202,8 +202,8 @@ void utf8_classes_match_code_points()
         const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
         const bool syllable = c <= 0xFFFF && hangul::is_syllable(static_cast<char16_t>(c));
         for (std::size_t from = 0; from < alone.size(); ++from) {
-            // Cut short after `from` bytes of the code point, its lead no
-            // longer starts a syllable.
+            // The text cut after n bytes: a lead with fewer than three
+            // bytes left starts no syllable.
             for (std::size_t n = from + 1; n <= bytes.size(); ++n) {
                 const bool expected = from == 0 && syllable && n >= 3;
                 if (hangul::utf8_syllable_at(s, n, from) != expected) {

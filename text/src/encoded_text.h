@@ -32,8 +32,7 @@ constexpr std::uint32_t UTF8_SYLLABLE_LAST = 0xED9EAF;
 
 // A syllable starts at byte x of the `n` bytes at `s`: a lead byte EA to ED
 // with two more bytes in the text that complete a syllable. Past the lead,
-// one comparison of the three bytes as a number, rather than the code point
-// put together and compared.
+// one comparison of the three bytes as a number.
 inline bool utf8_syllable_at(const unsigned char* s, std::size_t n, std::size_t x)
 {
     if (x + 3 > n || !is_syllable_lead_byte(s[x]))

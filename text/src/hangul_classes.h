@@ -37,6 +37,7 @@ constexpr bool is_ascii_separator_space(unsigned char b)
     return b <= 0x20 && ((spaces >> b) & 1) != 0;
 }
 
+// The mask against the class, byte by byte, when the engine is compiled.
 constexpr bool ascii_spaces_agree()
 {
     for (unsigned b = 0; b < 0x80; ++b) {
