@@ -4,9 +4,11 @@
 // each checked by the shared reference comparison (both passes and the whole
 // filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
 // flags of every vector kernel that the processor runs against the exact
-// rule; the kernels' syllable searches against plain loops.
+// rule; the kernels' syllable searches against plain loops; the UTF-8 tests
+// of the classes against every code point.
 // Free of Qt, so that it also runs cross-compiled for ARM64.
 #include "encoded_text.h"
+#include "encoded_views.h"
 #include "randomized_table.h"
 #include "reference_check.h"
 #include "repeat_candidates.h"
@@ -176,6 +178,51 @@ void syllable_searches_match_plain_loops()
     }
 }
 
+// The UTF-8 tests of the syllable class and of the whitespace after a word
+// against the classes of the code points: every code point, alone, before a
+// space and a syllable, and with the text cut after its first bytes, looked
+// at from every byte.
+void utf8_classes_match_code_points()
+{
+    const char* test = "UTF-8 classes of every code point";
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        std::u16string point;
+        if (c > 0xFFFF) {
+            point += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            point += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            point += static_cast<char16_t>(c);
+        }
+        const std::string alone = reference::to_utf8(point);
+        const std::string bytes = alone + reference::to_utf8(u" \uAC00");
+        const hangul::EncodedText text = hangul::EncodedText::utf8(bytes);
+        const hangul::Utf8View view(text);
+        const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+        const bool syllable = c <= 0xFFFF && hangul::is_syllable(static_cast<char16_t>(c));
+        for (std::size_t from = 0; from < alone.size(); ++from) {
+            // The text cut after n bytes: a lead with fewer than three
+            // bytes left starts no syllable.
+            for (std::size_t n = from + 1; n <= bytes.size(); ++n) {
+                const bool expected = from == 0 && syllable && n >= 3;
+                if (hangul::utf8_syllable_at(s, n, from) != expected) {
+                    fail(test, "syllable at byte " + std::to_string(from) + " of " +
+                                   std::to_string(n) + ", U+" + readable(point));
+                    return;
+                }
+            }
+        }
+        for (const std::size_t from : {std::size_t{0}, alone.size()}) {
+            if (view.skip_whitespace(from) != text.skip_whitespace(from)) {
+                fail(test,
+                     "whitespace from byte " + std::to_string(from) + ", U+" + readable(point));
+                return;
+            }
+        }
+    }
+}
+
 // The vector kernels this processor runs, which the two checks above hold
 // to the scalar code; on x86-64 and ARM64 there is at least the base one.
 void kernels_available()
@@ -200,6 +247,7 @@ int main()
     kernel_flags_cover_exact_flags(false);
     kernel_flags_cover_exact_flags(true);
     syllable_searches_match_plain_loops();
+    utf8_classes_match_code_points();
     std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
     return failures == 0 ? 0 : 1;
 }

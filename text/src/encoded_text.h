@@ -11,6 +11,7 @@
 #include "kernels/kernels.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -23,11 +24,22 @@ inline char16_t utf8_three_byte_code(const unsigned char* at)
     return static_cast<char16_t>(((at[0] & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
 }
 
+// The bytes of a syllable read as one big-endian number: in valid UTF-8 the
+// three-byte code points grow with that number, so the syllables are the
+// numbers from UTF8_SYLLABLE_FIRST to UTF8_SYLLABLE_LAST.
+constexpr std::uint32_t UTF8_SYLLABLE_FIRST = 0xEAB080;
+constexpr std::uint32_t UTF8_SYLLABLE_LAST = 0xED9EAF;
+
 // A syllable starts at byte x of the `n` bytes at `s`: a lead byte EA to ED
-// with two more bytes in the text that complete a syllable.
+// with two more bytes in the text that complete a syllable. Past the lead,
+// one comparison of the three bytes as a number.
 inline bool utf8_syllable_at(const unsigned char* s, std::size_t n, std::size_t x)
 {
-    return x + 3 <= n && is_syllable_lead_byte(s[x]) && is_syllable(utf8_three_byte_code(s + x));
+    if (x + 3 > n || !is_syllable_lead_byte(s[x]))
+        return false;
+    const std::uint32_t bytes =
+        (std::uint32_t{s[x]} << 16) | (std::uint32_t{s[x + 1]} << 8) | std::uint32_t{s[x + 2]};
+    return bytes - UTF8_SYLLABLE_FIRST <= UTF8_SYLLABLE_LAST - UTF8_SYLLABLE_FIRST;
 }
 
 class EncodedText {

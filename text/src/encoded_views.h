@@ -51,7 +51,19 @@ struct Utf8View {
     {
         return s[a] == s[b] && s[a + 1] == s[b + 1] && s[a + 2] == s[b + 2];
     }
-    std::size_t skip_whitespace(std::size_t x) const { return text.skip_whitespace(x); }
+    // ASCII bytes are judged here, and so is a byte from 0x80 that leads no
+    // whitespace code point (anything but C2, E1, E2 and E3): the run after a
+    // word is nearly always one space before a syllable's lead, or none.
+    std::size_t skip_whitespace(std::size_t x) const
+    {
+        for (; x < n && s[x] < 0x80; ++x) {
+            if (!is_ascii_separator_space(s[x]))
+                return x;
+        }
+        if (x >= n || (s[x] != 0xC2 && static_cast<unsigned char>(s[x] - 0xE1) > 0xE3 - 0xE1))
+            return x;
+        return text.skip_whitespace(x);
+    }
 };
 
 } // namespace quintara::hangul

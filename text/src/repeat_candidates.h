@@ -22,9 +22,9 @@
 // distances 1 to kernels::UTF16_DISTANCE, in and beyond the rest, and flags the
 // positions whose range (the rest, the whitespace after it and the next
 // syllable) reaches further; it takes more code points for whitespace
-// (U+0000 to U+0020 and U+0080 to U+3000). In UTF-8 it compares one-byte
-// hashes of the syllables at the distances that a second occurrence has
-// within a rest of up to five syllables (where the rest holds both
+// (U+0000 to U+0020 and U+0080 to U+3000). In UTF-8 it compares the
+// syllables' second and third bytes at the distances that a second occurrence has
+// within a rest of up to four syllables (where the rest holds both
 // occurrences) or after one ASCII whitespace byte (with the lead right after
 // such a byte), and flags the positions where something else may be needed
 // (see utf8_flags): a stretch end before other whitespace counts only where

@@ -109,28 +109,13 @@ template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, t
     return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) ^ lead;
 }
 
-// The one-byte hash of the syllable that b0, b1 and b2 would make, never 0,
-// where `lead` is set, and 0 elsewhere.
-template <typename L>
-inline typename L::U8 kept_hash(typename L::U8 b0, typename L::U8 b1, typename L::U8 b2,
-                                typename L::M8 lead)
-{
-    using U8 = typename L::U8;
-    using U16 = typename L::U16;
-    // b0 << 5 through 16-bit lanes: x86-64 has no byte shift, and GCC adds
-    // the vector to itself five times instead.
-    const U8 b0_high = reinterpret_cast<U8>(reinterpret_cast<U16>(b0) << 5) & std::uint8_t{0xE0};
-    const U8 hash = b1 ^ (b2 << 2) ^ b0_high;
-    const U8 nonzero = hash - reinterpret_cast<U8>(hash == std::uint8_t{0});
-    return nonzero & reinterpret_cast<const U8&>(lead);
-}
-
-// The classes and hashes of the first `bytes` bytes (a multiple of
-// L::BYTES) of a run at `at`; reads three bytes before them and two after
-// them. The untested ends are classified here, with the bytes three before
-// and one after at hand as vectors, which takes fewer instructions than
-// working them out from the classes' bits (the filter benchmark,
-// run_text_bench, on transcript-like Korean as UTF-8).
+// The classes of the first `bytes` bytes (a multiple of L::BYTES) of a run
+// at `at`, and their copy for the comparisons after whitespace (see
+// utf8_compare); reads three bytes before them and one after them. The
+// untested ends are classified here, with the bytes three before and one
+// after at hand as vectors, which takes fewer instructions than working them
+// out from the classes' bits (the filter benchmark, run_text_bench, on
+// transcript-like Korean as UTF-8).
 template <typename L>
 inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
 {
@@ -150,59 +135,66 @@ inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& r
         store_class_bits(run.leads, g, L::bits(lead));
         store_class_bits(run.untested_ends, g, L::bits(untested));
         store_class_bits(run.spaces, g, L::bits(spaces));
-        const U8 kept = kept_hash<L>(b0, b1, L::load(at + g + 2), lead);
-        std::memcpy(run.kept + g, &kept, sizeof kept);
         const U8 after_space =
-            kept & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 1)));
-        std::memcpy(run.starts + g, &after_space, sizeof after_space);
+            b0 & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 2)));
+        std::memcpy(run.seconds_after_space + g, &after_space, sizeof after_space);
     }
 }
 
-// The lanes where the hash `here` recurs at one of the distances d.
+// The lanes p (of the vector at `at`) whose syllable's second and third
+// bytes, `second` and `third`, recur d bytes on, for each of the distances
+// d, the second byte there read from `seconds` (the text itself, or its copy
+// that holds only the second bytes of code points right after a byte up to
+// 0x20).
 template <typename L, std::size_t... d>
-inline typename L::M8 same_hash_at(const std::uint8_t* hashes, typename L::U8 here)
+inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* seconds,
+                              typename L::U8 second, typename L::U8 third)
 {
-    return ((here == L::load(hashes + d)) | ...);
+    return (((second == L::load(seconds + 1 + d)) & (third == L::load(at + 2 + d))) | ...);
 }
 
-// Each lead byte gets a one-byte hash of its three bytes, never 0, and every
-// other byte 0, so that equal syllables have equal hashes and a lead never
-// matches a byte that is not one; a position is flagged when its hash
-// recurs at a compared distance (about one pair in 256 of different
-// syllables collides, which the exact rule then turns down), or when what
-// it needs lies outside the compared distances (see utf8_flags). The lead
-// bytes EA to ED stand for syllables, which flags more rather than less:
-// every flag of the exact rule is among these.
+// A position is flagged when its syllable recurs at a compared distance, or
+// when what it needs lies outside the compared distances (see utf8_flags).
+// Two syllables are taken to be equal when their second and third bytes
+// are: the two bytes compared raw at a distance, each lane's results for
+// both combined, which turns down all but about one pair in 4,000 of
+// different syllables (those that differ in their lead byte alone, where the
+// exact rule then turns them down), with nothing worked out beforehand. Every
+// flag of the exact rule is among these: equal syllables have equal bytes,
+// and the lead bytes EA to ED all stand for syllables, which flags more
+// rather than less.
 //
 // The compared distances, in bytes: 3a (a = 1, 2) reach a second
 // occurrence back to back of a unit of a syllables, which must fit in a rest
-// of 2a; 3r + 1 (r = 1 .. 5) the start of the next stretch after a rest of r
+// of 2a; 3r + 1 (r = 1 .. 4) the start of the next stretch after a rest of r
 // syllables and one byte of whitespace. Each is compared only where it can
-// hold a second occurrence: 3r + 1 with the hashes of leads right after a
-// byte up to 0x20, and 6 where the rest holds four syllables (utf8_flags);
-// a rest of LONG_REST or more is flagged without them. Compared everywhere, they would meet other
-// syllables of the text and collide, and the flags that the exact rule turns down cost the scan
-// more than the comparisons save; the filter benchmark (run_text_bench) shows it on transcript-like
-// Korean as UTF-8.
+// hold a second occurrence: 3r + 1 with the second bytes of code points
+// right after a byte up to 0x20, and 6 where the rest holds four syllables
+// (utf8_flags); a rest of LONG_REST or more is flagged without them.
+// Compared everywhere, they would meet other syllables of the text, and the
+// flags that the exact rule turns down cost the scan more than the copy
+// saves (the filter alone by callgrind instruction counts on
+// transcript-like Korean, bench/README.md).
 template <typename L>
-inline void utf8_compare(const std::uint8_t* kept_hashes, const std::uint8_t* start_hashes,
+inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_after_space,
                          Utf8Masks& masks)
 {
     using M8 = typename L::M8;
     using U8 = typename L::U8;
     for (std::size_t g = 0; g < BLOCK; g += L::BYTES) {
-        const std::uint8_t* h = kept_hashes + g;
-        const U8 here = L::load(h);
-        const M8 same =
-            same_hash_at<L, 3>(h, here) | same_hash_at<L, 4, 7, 10, 13, 16>(start_hashes + g, here);
-        static_assert(LONG_REST == 6);
+        const U8 second = L::load(at + g + 1);
+        const U8 third = L::load(at + g + 2);
+        const M8 same = same_at<L, 3>(at + g, at + g, second, third) |
+                        same_at<L, 4, 7, 10, 13>(at + g, seconds_after_space + g, second, third);
+        static_assert(LONG_REST == 5);
         masks.equal |= std::uint64_t{L::bits(same)} << g;
-        masks.equal_after_two |= std::uint64_t{L::bits(same_hash_at<L, 6>(h, here))} << g;
+        masks.equal_after_two |=
+            std::uint64_t{L::bits(same_at<L, 6>(at + g, at + g, second, third))} << g;
     }
 }
 
 // The flags of `count` blocks from x, count <= RUN_BLOCKS: the run's bytes
-// classified first, then each block's hashes compared, none in a block
+// classified first, then each block's syllables compared, none in a block
 // that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
 // size.
 template <typename L, bool judge_space_runs>
@@ -217,7 +209,7 @@ void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, st
         masks.spaces = utf8_class_bits(run.spaces, i);
         flags[i] = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
-            utf8_compare<L>(run.kept + i * BLOCK, run.starts + i * BLOCK, masks);
+            utf8_compare<L>(s + x + i * BLOCK, run.seconds_after_space + i * BLOCK, masks);
             flags[i] = utf8_flags<judge_space_runs>(masks);
         }
     }

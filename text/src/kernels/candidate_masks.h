@@ -18,12 +18,14 @@ constexpr std::size_t BLOCK = 64;
 // RepeatCandidates::next()).
 constexpr std::size_t RUN_BLOCKS = 16;
 // In UTF-8, the shortest rest (in syllables) flagged without a comparison.
-// Shorter rests need the hashes compared at 3a (2a <= rest) and 3r + 1
-// (r = rest) bytes, five distances and one more for a = 2; longer ones would
-// need six more, whose cost in every block is more than the literal checks
-// of the flags they spare on the filter's inputs (the filter alone by
-// callgrind instruction counts, bench/README.md).
-constexpr std::size_t LONG_REST = 6;
+// Shorter rests need the syllables compared at 3a (2a <= rest) and 3r + 1
+// (r = rest) bytes, four distances and one more for a = 2. Rests of five
+// hold two occurrences back to back only in repeated text, and a fifth
+// distance, 16, costs every block more than the literal checks of the flags
+// it spares on the filter's inputs; a shorter bound would flag the start of
+// every word of four syllables (the filter alone by callgrind instruction
+// counts, bench/README.md).
+constexpr std::size_t LONG_REST = 5;
 
 // --- UTF-16 --------------------------------------------------------------
 
@@ -74,20 +76,20 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 // --- UTF-8 ---------------------------------------------------------------
 
 // Bytes classified from a block's start: the block and what its positions
-// look at ahead (17 bytes at most, see the kernel's compare); the hashing
-// reads two bytes beyond them, and the classes three bytes before the
-// block. A run of blocks at x needs x >= 3 and its last block at y needs
-// y + UTF8_READ <= size.
+// look at ahead (15 bytes at most, see the kernel's compare); the classes
+// read one byte beyond them and three bytes before the block. A run of
+// blocks at x needs x >= 3 and its last block at y needs y + UTF8_READ <=
+// size.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
 constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 // A block's classified bytes run on into the next block's, so a run of
-// blocks classifies and hashes its bytes once, all of them before the
+// blocks classifies its bytes once, all of them before the
 // comparisons, which the filter benchmark (run_text_bench) shows on
 // transcript-like Korean as UTF-8.
 constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 
 // What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start:
-// the classes of the bytes, then, for the block's 64, which hashes recur.
+// the classes of the bytes, then, for the block's 64, which syllables recur.
 struct Utf8Masks {
     Wide leads = 0;
     // Stretch ends that the comparisons do not test: a byte right after a
@@ -99,8 +101,8 @@ struct Utf8Masks {
     // loose_run_spaces): not a lead, an ASCII letter, digit or punctuation
     // mark.
     Wide spaces = 0;
-    // The syllable led by the byte recurs (by hash) one syllable on, or at
-    // the start of a stretch 3r + 1 bytes on.
+    // The syllable led by the byte recurs (by its second and third bytes)
+    // one syllable on, or at the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
     // It recurs 6 bytes on: a second occurrence of a unit of two
     // syllables, once the rest holds four.
@@ -108,16 +110,15 @@ struct Utf8Masks {
 };
 
 // The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
-// UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and
-// their hashes: the hash of each byte (kept), and the same where the byte
-// follows one up to 0x20 and 0 elsewhere (starts).
+// UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and a
+// copy of the bytes that keeps each one two bytes after a byte up to 0x20
+// (the second byte of a code point right after it) and is 0 elsewhere.
 struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
     std::uint8_t spaces[BYTES / 8];
-    alignas(32) std::uint8_t kept[BYTES];
-    alignas(32) std::uint8_t starts[BYTES];
+    alignas(32) std::uint8_t seconds_after_space[BYTES];
 };
 
 // The bits of a class mask are kept in the run with the first byte's bit
@@ -194,7 +195,7 @@ inline std::uint64_t utf8_untested_ends(std::uint64_t leads, std::uint64_t space
 }
 
 // The positions of one 64-bit window of the masks with an untested end 1 to
-// NEAR_END bytes ahead (a rest below LONG_REST syllables ends within 15),
+// NEAR_END bytes ahead (a rest below LONG_REST syllables ends within 12),
 // by doubling: right for the window's low 32 bits, which look at most
 // NEAR_END + SPACE_RUN_REACH + 1 bits above them, all within the window and
 // within the classified bytes.
@@ -217,7 +218,7 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
     return e8 | (e8 >> 8);
 }
 
-// The flags from the masks: a lead whose hash recurs, or one that needs what
+// The flags from the masks: a lead whose syllable recurs, or one that needs what
 // lies outside the compared distances: a rest of LONG_REST syllables or more
 // (within a stretch, syllables lie three bytes apart), or a stretch end
 // within 16 bytes where whitespace other than one ASCII byte before a lead
@@ -229,31 +230,45 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
 // Korean as UTF-8).
 template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
 {
-    // Rests of 4 and 6 syllables or more: leads three bytes apart from
+    // Rests of 4 and 5 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
     const Wide pairs = m.leads & (m.leads >> 3);
     const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
     const std::uint64_t four = pairs_at(0) & pairs_at(6);
-    const std::uint64_t six = four & pairs_at(12);
-    static_assert(LONG_REST == 6);
+    const std::uint64_t long_rest = four & static_cast<std::uint64_t>(m.leads >> 12);
+    static_assert(LONG_REST == 5);
     const std::uint64_t equal = m.equal | (m.equal_after_two & four);
     // The positions with an untested end near, which is left out where the
     // block has no such end (most blocks of transcript-like Korean); worked
     // out in two overlapping 64-bit windows, the block's first 32 positions
     // in one and its last 32 in the other, which takes fewer instructions
     // than 128 bits, which GCC moves through the stack between its shifts.
+    // Before that, the ends that a look at the two bytes after them turns
+    // down are left out, and with them, mostly, the doubling: an end before
+    // a Latin word (whitespace, then an ASCII letter), or before a line of
+    // digits after a blank line (two whitespace bytes, then a digit), which
+    // is what subtitles and mixed text have in most blocks. What is left
+    // holds every end that the doubling keeps: one followed by a lead, or
+    // by whitespace and then whitespace or a lead (the bytes that are
+    // neither are the ASCII letters, digits and punctuation marks). Only
+    // ends within NEAR_END bytes of the block's positions count.
     std::uint64_t near_untested = 0;
     if (m.untested_ends != 0) {
-        const auto window = [&m](unsigned at) {
-            return utf8_near_untested<judge_space_runs>(
-                static_cast<std::uint64_t>(m.leads >> at),
-                static_cast<std::uint64_t>(m.spaces >> at),
-                static_cast<std::uint64_t>(m.untested_ends >> at));
-        };
-        near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
+        Wide ends = m.untested_ends & ((Wide{1} << (BLOCK + NEAR_END)) - 1);
+        if constexpr (judge_space_runs)
+            ends &= (m.leads >> 1) | ((m.spaces >> 1) & ((m.spaces | m.leads) >> 2));
+        if (ends != 0) {
+            const auto window = [&m, ends](unsigned at) {
+                return utf8_near_untested<judge_space_runs>(
+                    static_cast<std::uint64_t>(m.leads >> at),
+                    static_cast<std::uint64_t>(m.spaces >> at),
+                    static_cast<std::uint64_t>(ends >> at));
+            };
+            near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
+        }
     }
-    return static_cast<std::uint64_t>(m.leads) & (equal | six | near_untested);
+    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
 }
 
 } // namespace quintara::hangul::kernels
