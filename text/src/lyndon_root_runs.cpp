@@ -77,6 +77,9 @@
 
 #include "work_counts.h"
 
+#include <cstring>
+#include <new>
+
 namespace quintara::hangul {
 
 namespace {
@@ -93,9 +96,7 @@ bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& run
     if (s.size() < 2)
         return true;
     next_smaller_.resize(s.size());
-    // No box forward yet; back, the empty box at 0, before which nothing
-    // can match.
-    boxes_.assign(s.size(), MatchBoxes{NO_BOX, NO_BOX, 0, 0});
+    clear_boxes(s.size());
     const std::size_t first_run = runs.size();
     find_in_order<false>(runs);
     if (!budget_.spent())
@@ -104,6 +105,25 @@ bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& run
         return true;
     runs.resize(first_run);
     return false;
+}
+
+// No box forward yet; back, the empty box at 0, before which nothing can
+// match: all zero bits. A string longer than the boxes kept gets fresh
+// memory from calloc, which a long allocation has from pages that are not
+// touched until a box on them is written; the boxes kept are zeroed.
+void LyndonRootRuns::clear_boxes(std::size_t count)
+{
+    if (count > boxes_capacity_) {
+        boxes_.reset();
+        boxes_capacity_ = 0;
+        auto* boxes = static_cast<MatchBoxes*>(std::calloc(count, sizeof(MatchBoxes)));
+        if (!boxes)
+            throw std::bad_alloc();
+        boxes_.reset(boxes);
+        boxes_capacity_ = count;
+        return;
+    }
+    std::memset(boxes_.get(), 0, count * sizeof(MatchBoxes));
 }
 
 template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<RepetitionRun>& runs)
@@ -150,20 +170,22 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
 std::size_t LyndonRootRuns::extension(std::size_t i, std::size_t d, std::size_t known)
 {
     MatchBoxes& box = boxes_[d];
-    if (box.forward_begin <= i + known && i <= box.forward_end)
-        return box.forward_end - i;
+    const std::uint32_t forward_begin = ~box.forward_begin_not;
+    const std::uint32_t forward_end = ~box.forward_end_not;
+    if (forward_begin <= i + known && i <= forward_end)
+        return forward_end - i;
     const char16_t* s = s_.data();
     const std::size_t limit = s_.size() - d;
     // A box further right is reached when everything up to it matches.
-    const bool ahead = box.forward_begin != NO_BOX && box.forward_begin > i + known;
-    const std::size_t stop = ahead ? box.forward_begin : limit;
+    const bool ahead = forward_begin != NO_BOX && forward_begin > i + known;
+    const std::size_t stop = ahead ? forward_begin : limit;
     std::size_t x = i + known;
     while (x < stop && s[x] == s[x + d])
         ++x;
     budget_.charge(x - (i + known) + 1);
-    const std::size_t end = ahead && x == stop ? box.forward_end : x;
-    box.forward_begin = static_cast<std::uint32_t>(i);
-    box.forward_end = static_cast<std::uint32_t>(end);
+    const std::size_t end = ahead && x == stop ? forward_end : x;
+    box.forward_begin_not = ~static_cast<std::uint32_t>(i);
+    box.forward_end_not = ~static_cast<std::uint32_t>(end);
     return end - i;
 }
 

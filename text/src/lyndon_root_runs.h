@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,18 +36,29 @@ private:
     // What is known of the matches s[x] == s[x + d] at one distance d: all
     // x in [forward_begin, forward_end) match and forward_end does not;
     // all x in [backward_begin, backward_end) match and backward_begin - 1
-    // does not.
+    // does not. The forward ends are kept complemented (~x), so that all
+    // zero bits are the state before anything is known: no box forward,
+    // and the empty box at 0 back.
     struct MatchBoxes {
-        std::uint32_t forward_begin;
-        std::uint32_t forward_end;
+        std::uint32_t forward_begin_not;
+        std::uint32_t forward_end_not;
         std::uint32_t backward_begin;
         std::uint32_t backward_end;
     };
+    struct FreeBoxes {
+        void operator()(MatchBoxes* boxes) const { std::free(boxes); }
+    };
+    void clear_boxes(std::size_t count);
 
     std::u16string_view s_;
     WorkBudget budget_ = WorkBudget::unlimited(WorkStage::runs_finder);
     std::vector<NextSmaller> next_smaller_;
-    std::vector<MatchBoxes> boxes_;
+    // One per distance, from zeroed memory: a long string's boxes come
+    // straight from calloc, so that only the pages the distances in use
+    // fall on become resident (the stretches' memory benchmark measures
+    // it).
+    std::unique_ptr<MatchBoxes[], FreeBoxes> boxes_;
+    std::size_t boxes_capacity_ = 0;
 };
 
 } // namespace quintara::hangul
