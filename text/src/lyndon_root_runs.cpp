@@ -44,7 +44,8 @@
 // the candidate, the next candidate is smaller than suffix i; longer, it
 // differs from suffix i just where the candidate did. Only when the two are
 // equal is the text compared, from there on. Every candidate passed over is
-// passed over for good, so the walks are linear.
+// passed over for good, so the walks are linear, and the next smaller
+// suffixes still to be read are those of one chain, kept as a stack.
 //
 // Extensions
 // ----------
@@ -95,7 +96,7 @@ bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& run
     budget_ = budget;
     if (s.size() < 2)
         return true;
-    next_smaller_.resize(s.size());
+    reserve_chain(s.size());
     clear_boxes(s.size());
     const std::size_t first_run = runs.size();
     find_in_order<false>(runs);
@@ -126,13 +127,28 @@ void LyndonRootRuns::clear_boxes(std::size_t count)
     std::memset(boxes_.get(), 0, count * sizeof(MatchBoxes));
 }
 
+void LyndonRootRuns::reserve_chain(std::size_t count)
+{
+    if (count <= chain_capacity_)
+        return;
+    chain_.reset();
+    chain_capacity_ = 0;
+    auto* chain = static_cast<ChainLink*>(std::malloc(count * sizeof(ChainLink)));
+    if (!chain)
+        throw std::bad_alloc();
+    chain_.reset(chain);
+    chain_capacity_ = count;
+}
+
 template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<RepetitionRun>& runs)
 {
     const char16_t* s = s_.data();
     const std::size_t n = s_.size();
     const auto before = [](char16_t a, char16_t b) { return reversed ? b < a : a < b; };
-    NextSmaller* next = next_smaller_.data();
-    next[n - 1] = {static_cast<std::uint32_t>(n), 0};
+    // The chain holds at most one link per position to the right of i.
+    ChainLink* chain = chain_.get();
+    std::size_t links = 0;
+    chain[links++] = {.at = static_cast<std::uint32_t>(n - 1), .shared = 0};
     for (std::size_t i = n - 1; i-- > 0;) {
         std::size_t j = i + 1;
         std::size_t l = s[i] == s[j] ? extension(i, 1, 1) : 0;
@@ -141,16 +157,19 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
         std::size_t passed = 1;
         while (j + l < n && !before(s[j + l], s[i + l])) {
             ++passed;
-            const NextSmaller candidate = next[j];
-            j = candidate.at;
-            if (l > candidate.shared) {
-                l = candidate.shared;
+            // j, on top of the chain, is passed over; below it is its next
+            // smaller suffix, or the end of the text if it was the last.
+            const std::uint32_t candidate_shared = chain[--links].shared;
+            j = links > 0 ? chain[links - 1].at : n;
+            if (l > candidate_shared) {
+                l = candidate_shared;
                 break;
             }
-            if (l == candidate.shared && j < n)
+            if (l == candidate_shared && j < n)
                 l = extension(i, j - i, l);
         }
-        next[i] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(l)};
+        chain[links++] = {.at = static_cast<std::uint32_t>(i),
+                          .shared = static_cast<std::uint32_t>(l)};
         count_work(WorkStage::runs_finder, passed);
         if (budget_.spent())
             return;

@@ -27,9 +27,10 @@ private:
     std::size_t extension(std::size_t i, std::size_t d, std::size_t known);
     std::size_t extension_back(std::size_t i, std::size_t d);
 
-    // The next smaller suffix of a position, and the extension it shares
-    // with it.
-    struct NextSmaller {
+    // A position on the chain of next smaller suffixes, and the extension
+    // it shares with the one below it on the chain (the end of the text
+    // below the last).
+    struct ChainLink {
         std::uint32_t at;
         std::uint32_t shared;
     };
@@ -45,19 +46,27 @@ private:
         std::uint32_t backward_begin;
         std::uint32_t backward_end;
     };
-    struct FreeBoxes {
-        void operator()(MatchBoxes* boxes) const { std::free(boxes); }
+    struct FreeMemory {
+        void operator()(void* memory) const { std::free(memory); }
     };
     void clear_boxes(std::size_t count);
+    void reserve_chain(std::size_t count);
 
     std::u16string_view s_;
     WorkBudget budget_ = WorkBudget::unlimited(WorkStage::runs_finder);
-    std::vector<NextSmaller> next_smaller_;
+    // The chain from the position last scanned: its next smaller suffix,
+    // that one's, and so on, as a stack with the nearest on top. A
+    // candidate passed over leaves the chain for good, so it is the only
+    // part of the next smaller suffixes still read. Room for one link per
+    // code unit, from malloc, of which only the pages the chain reaches
+    // become resident.
+    std::unique_ptr<ChainLink[], FreeMemory> chain_;
+    std::size_t chain_capacity_ = 0;
     // One per distance, from zeroed memory: a long string's boxes come
     // straight from calloc, so that only the pages the distances in use
     // fall on become resident (the stretches' memory benchmark measures
     // it).
-    std::unique_ptr<MatchBoxes[], FreeBoxes> boxes_;
+    std::unique_ptr<MatchBoxes[], FreeMemory> boxes_;
     std::size_t boxes_capacity_ = 0;
 };
 
