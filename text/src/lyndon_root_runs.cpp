@@ -83,12 +83,6 @@
 
 namespace quintara::hangul {
 
-namespace {
-
-constexpr std::uint32_t NO_BOX = UINT32_MAX;
-
-} // namespace
-
 bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& runs,
                           WorkBudget budget)
 {
@@ -148,7 +142,7 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
     // The chain holds at most one link per position to the right of i.
     ChainLink* chain = chain_.get();
     std::size_t links = 0;
-    chain[links++] = {.at = static_cast<std::uint32_t>(n - 1), .shared = 0};
+    chain[links++] = {.next = static_cast<std::uint32_t>(n), .shared = 0};
     for (std::size_t i = n - 1; i-- > 0;) {
         std::size_t j = i + 1;
         std::size_t l = s[i] == s[j] ? extension(i, 1, 1) : 0;
@@ -157,18 +151,17 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
         std::size_t passed = 1;
         while (j + l < n && !before(s[j + l], s[i + l])) {
             ++passed;
-            // j, on top of the chain, is passed over; below it is its next
-            // smaller suffix, or the end of the text if it was the last.
-            const std::uint32_t candidate_shared = chain[--links].shared;
-            j = links > 0 ? chain[links - 1].at : n;
-            if (l > candidate_shared) {
-                l = candidate_shared;
+            // j, on top of the chain, is passed over for good.
+            const ChainLink candidate = chain[--links];
+            j = candidate.next;
+            if (l > candidate.shared) {
+                l = candidate.shared;
                 break;
             }
-            if (l == candidate_shared && j < n)
+            if (l == candidate.shared && j < n)
                 l = extension(i, j - i, l);
         }
-        chain[links++] = {.at = static_cast<std::uint32_t>(i),
+        chain[links++] = {.next = static_cast<std::uint32_t>(j),
                           .shared = static_cast<std::uint32_t>(l)};
         count_work(WorkStage::runs_finder, passed);
         if (budget_.spent())
@@ -189,22 +182,22 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
 std::size_t LyndonRootRuns::extension(std::size_t i, std::size_t d, std::size_t known)
 {
     MatchBoxes& box = boxes_[d];
-    const std::uint32_t forward_begin = ~box.forward_begin_not;
-    const std::uint32_t forward_end = ~box.forward_end_not;
-    if (forward_begin <= i + known && i <= forward_end)
-        return forward_end - i;
+    if (box.forward_begin <= i + known && i < box.forward_end_after)
+        return box.forward_end_after - 1 - i;
     const char16_t* s = s_.data();
     const std::size_t limit = s_.size() - d;
     // A box further right is reached when everything up to it matches.
-    const bool ahead = forward_begin != NO_BOX && forward_begin > i + known;
-    const std::size_t stop = ahead ? forward_begin : limit;
+    // No box forward (all zero) is never ahead.
+    const bool ahead = box.forward_begin > i + known;
+    const std::size_t stop = ahead ? box.forward_begin : limit;
     std::size_t x = i + known;
     while (x < stop && s[x] == s[x + d])
         ++x;
     budget_.charge(x - (i + known) + 1);
-    const std::size_t end = ahead && x == stop ? forward_end : x;
-    box.forward_begin_not = ~static_cast<std::uint32_t>(i);
-    box.forward_end_not = ~static_cast<std::uint32_t>(end);
+    const std::size_t end = ahead && x == stop ? box.forward_end_after - 1 : x;
+    box.forward_begin = static_cast<std::uint32_t>(i);
+    // end <= s_.size() - d, so end + 1 fits.
+    box.forward_end_after = static_cast<std::uint32_t>(end + 1);
     return end - i;
 }
 

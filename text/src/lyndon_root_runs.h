@@ -27,22 +27,21 @@ private:
     std::size_t extension(std::size_t i, std::size_t d, std::size_t known);
     std::size_t extension_back(std::size_t i, std::size_t d);
 
-    // A position on the chain of next smaller suffixes, and the extension
-    // it shares with the one below it on the chain (the end of the text
-    // below the last).
+    // A link of the chain of next smaller suffixes: the next smaller suffix
+    // of the position it stands for, and the extension the two share.
     struct ChainLink {
-        std::uint32_t at;
+        std::uint32_t next;
         std::uint32_t shared;
     };
     // What is known of the matches s[x] == s[x + d] at one distance d: all
-    // x in [forward_begin, forward_end) match and forward_end does not;
-    // all x in [backward_begin, backward_end) match and backward_begin - 1
-    // does not. The forward ends are kept complemented (~x), so that all
-    // zero bits are the state before anything is known: no box forward,
-    // and the empty box at 0 back.
+    // x in [forward_begin, forward_end_after - 1) match and
+    // forward_end_after - 1 does not; all x in [backward_begin,
+    // backward_end) match and backward_begin - 1 does not. The forward end
+    // is kept plus one, so that all zero bits are the state before anything
+    // is known: no box forward, and the empty box at 0 back.
     struct MatchBoxes {
-        std::uint32_t forward_begin_not;
-        std::uint32_t forward_end_not;
+        std::uint32_t forward_begin;
+        std::uint32_t forward_end_after;
         std::uint32_t backward_begin;
         std::uint32_t backward_end;
     };
