@@ -44,7 +44,8 @@
 // the candidate, the next candidate is smaller than suffix i; longer, it
 // differs from suffix i just where the candidate did. Only when the two are
 // equal is the text compared, from there on. Every candidate passed over is
-// passed over for good, so the walks are linear.
+// passed over for good, so the walks are linear, and the next smaller
+// suffixes still to be read are those of one chain, kept as a stack.
 //
 // Extensions
 // ----------
@@ -77,13 +78,10 @@
 
 #include "work_counts.h"
 
+#include <cstring>
+#include <new>
+
 namespace quintara::hangul {
-
-namespace {
-
-constexpr std::uint32_t NO_BOX = UINT32_MAX;
-
-} // namespace
 
 bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& runs,
                           WorkBudget budget)
@@ -92,10 +90,8 @@ bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& run
     budget_ = budget;
     if (s.size() < 2)
         return true;
-    next_smaller_.resize(s.size());
-    // No box forward yet; back, the empty box at 0, before which nothing
-    // can match.
-    boxes_.assign(s.size(), MatchBoxes{NO_BOX, NO_BOX, 0, 0});
+    reserve_chain(s.size());
+    clear_boxes(s.size());
     const std::size_t first_run = runs.size();
     find_in_order<false>(runs);
     if (!budget_.spent())
@@ -106,13 +102,47 @@ bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& run
     return false;
 }
 
+// No box forward yet; back, the empty box at 0, before which nothing can
+// match: all zero bits. A string longer than the boxes kept gets fresh
+// memory from calloc, which a long allocation has from pages that are not
+// touched until a box on them is written; the boxes kept are zeroed.
+void LyndonRootRuns::clear_boxes(std::size_t count)
+{
+    if (count > boxes_capacity_) {
+        boxes_.reset();
+        boxes_capacity_ = 0;
+        auto* boxes = static_cast<MatchBoxes*>(std::calloc(count, sizeof(MatchBoxes)));
+        if (!boxes)
+            throw std::bad_alloc();
+        boxes_.reset(boxes);
+        boxes_capacity_ = count;
+        return;
+    }
+    std::memset(boxes_.get(), 0, count * sizeof(MatchBoxes));
+}
+
+void LyndonRootRuns::reserve_chain(std::size_t count)
+{
+    if (count <= chain_capacity_)
+        return;
+    chain_.reset();
+    chain_capacity_ = 0;
+    auto* chain = static_cast<ChainLink*>(std::malloc(count * sizeof(ChainLink)));
+    if (!chain)
+        throw std::bad_alloc();
+    chain_.reset(chain);
+    chain_capacity_ = count;
+}
+
 template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<RepetitionRun>& runs)
 {
     const char16_t* s = s_.data();
     const std::size_t n = s_.size();
     const auto before = [](char16_t a, char16_t b) { return reversed ? b < a : a < b; };
-    NextSmaller* next = next_smaller_.data();
-    next[n - 1] = {static_cast<std::uint32_t>(n), 0};
+    // The chain holds at most one link per position to the right of i.
+    ChainLink* chain = chain_.get();
+    std::size_t links = 0;
+    chain[links++] = {.next = static_cast<std::uint32_t>(n), .shared = 0};
     for (std::size_t i = n - 1; i-- > 0;) {
         std::size_t j = i + 1;
         std::size_t l = s[i] == s[j] ? extension(i, 1, 1) : 0;
@@ -121,8 +151,9 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
         std::size_t passed = 1;
         while (j + l < n && !before(s[j + l], s[i + l])) {
             ++passed;
-            const NextSmaller candidate = next[j];
-            j = candidate.at;
+            // j, on top of the chain, is passed over for good.
+            const ChainLink candidate = chain[--links];
+            j = candidate.next;
             if (l > candidate.shared) {
                 l = candidate.shared;
                 break;
@@ -130,7 +161,8 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
             if (l == candidate.shared && j < n)
                 l = extension(i, j - i, l);
         }
-        next[i] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(l)};
+        chain[links++] = {.next = static_cast<std::uint32_t>(j),
+                          .shared = static_cast<std::uint32_t>(l)};
         count_work(WorkStage::runs_finder, passed);
         if (budget_.spent())
             return;
@@ -150,20 +182,22 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
 std::size_t LyndonRootRuns::extension(std::size_t i, std::size_t d, std::size_t known)
 {
     MatchBoxes& box = boxes_[d];
-    if (box.forward_begin <= i + known && i <= box.forward_end)
-        return box.forward_end - i;
+    if (box.forward_begin <= i + known && i < box.forward_end_after)
+        return box.forward_end_after - 1 - i;
     const char16_t* s = s_.data();
     const std::size_t limit = s_.size() - d;
     // A box further right is reached when everything up to it matches.
-    const bool ahead = box.forward_begin != NO_BOX && box.forward_begin > i + known;
+    // No box forward (all zero) is never ahead.
+    const bool ahead = box.forward_begin > i + known;
     const std::size_t stop = ahead ? box.forward_begin : limit;
     std::size_t x = i + known;
     while (x < stop && s[x] == s[x + d])
         ++x;
     budget_.charge(x - (i + known) + 1);
-    const std::size_t end = ahead && x == stop ? box.forward_end : x;
+    const std::size_t end = ahead && x == stop ? box.forward_end_after - 1 : x;
     box.forward_begin = static_cast<std::uint32_t>(i);
-    box.forward_end = static_cast<std::uint32_t>(end);
+    // end <= s_.size() - d, so end + 1 fits.
+    box.forward_end_after = static_cast<std::uint32_t>(end + 1);
     return end - i;
 }
 

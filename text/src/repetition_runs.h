@@ -32,9 +32,10 @@ public:
     // of the sort of their runs for the next string; after a longer one they
     // go, so that they do not add to what the scan holds while it sweeps.
     static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
-    // The finders' own buffers (the Lyndon roots' 24 bytes per code unit)
-    // go after a string longer than this, before its runs are sorted, so
-    // that they and the sort's copy are not held at once.
+    // The finders' own buffers (the Lyndon roots' boxes and chain, room
+    // for 24 bytes per code unit of which the pages touched count) go
+    // after a string longer than this, before its runs are sorted, so that
+    // they and the sort's copy are not held at once.
     static constexpr std::size_t KEPT_FINDER_UNITS = std::size_t{1} << 18;
     // Strings longer than this have room for a run per code unit reserved
     // before their runs are found.
