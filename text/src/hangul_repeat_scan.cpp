@@ -185,29 +185,27 @@
 // first pass's cuts and the kept spans (16 bytes each, one per cut); and the
 // runs. Up to 4 * runs_window syllables, all the runs are found at once and
 // kept for the second pass when the first changes nothing: the finders'
-// buffers (the Lyndon roots' 24 bytes per syllable, or Main-Lorentz's Z
-// arrays) with the runs as they are found (12 bytes each, in 32 bits,
-// fewer than one per syllable), which sets the peak of such a stretch;
-// past RunFinder::KEPT_FINDER_UNITS syllables the finders' buffers go
-// before the runs are sorted by start (a copy of them and a 32-bit count
-// per syllable), and past RunFinder::KEPT_BUFFER_UNITS the unsorted copy
-// and the counts go after. Beyond
-// that, the runs come window by window: one
-// window's finders and runs, the runs of period runs_window / 4 or more
-// (each at least runs_window / 2 syllables long), and while those are found, one 32-bit Z-value per
-// syllable (64-bit past UINT32_MAX). The pieces of a result's stretch between the first pass's cuts
-// are worked out again from the cuts, not held. A phase's buffers for a long stretch go before the
-// next phase allocates: the windows and the finders' buffers once the sweep ends, the first pass's
-// decoded codes and the spare room of its list of cuts once it is past the stretch, the second
-// pass's copy once it is scanned, its seeds once they are, and the scanner before the final
-// hand-on of the kept spans, which then holds only the cuts and the spans; the spans are counted
-// first, so that the UTF-8 form's list of views is allocated once rather than doubled. What
-// remains is the list of first-pass cuts, 16 bytes per cut: while it doubles, both its copies are
-// held. The stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures
-// it on the adversarial shapes through quintara-clean (which fixes glibc's mapping threshold, so
-// that a freed buffer leaves the resident set): at most 4 bytes per byte of UTF-8 on 16 MiB, the
-// most, about 3.5, where cuts join every spaced stretch to the next. Below the windowed length
-// the Lyndon roots' buffers set the peak: up to 16 bytes per byte of UTF-8 on those shapes.
+// buffers (the Lyndon roots' boxes and chain, of which only the pages the
+// search touches become resident, or Main-Lorentz's Z arrays) with the runs as they are found (12
+// bytes each, in 32 bits, fewer than one per syllable), which sets the peak of such a stretch; past
+// RunFinder::KEPT_FINDER_UNITS syllables the finders' buffers go before the runs are sorted by
+// start (a copy of them and a 32-bit count per syllable), and past RunFinder::KEPT_BUFFER_UNITS the
+// unsorted copy and the counts go after. Beyond that, the runs come window by window: one window's
+// finders and runs, the runs of period runs_window / 4 or more (each at least runs_window / 2
+// syllables long), and while those are found, one 32-bit Z-value per syllable (64-bit past
+// UINT32_MAX). The pieces of a result's stretch between the first pass's cuts are worked out again
+// from the cuts, not held. A phase's buffers for a long stretch go before the next phase allocates:
+// the windows and the finders' buffers once the sweep ends, the first pass's decoded codes and the
+// spare room of its list of cuts once it is past the stretch, the second pass's copy once it is
+// scanned, its seeds once they are, and the scanner before the final hand-on of the kept spans,
+// which then holds only the cuts and the spans; the spans are counted first, so that the UTF-8
+// form's list of views is allocated once rather than doubled. What remains is the list of
+// first-pass cuts, 16 bytes per cut: while it doubles, both its copies are held. The stretch memory
+// benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures it on the adversarial shapes
+// through quintara-clean (which fixes glibc's mapping threshold, so that a freed buffer leaves the
+// resident set): within 4 bytes per byte of UTF-8 on 16 MiB. Below the windowed length the runs
+// found so far, the stretch's codes and the Lyndon roots' touched buffers set the peak, which is
+// above 4 bytes per byte there (bench/README.md).
 //
 // Tests
 // -----
