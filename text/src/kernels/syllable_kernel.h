@@ -55,8 +55,8 @@ std::size_t find_non_syllable_utf16(const char16_t* s, std::size_t n, std::size_
 // The first syllable at or after i, or n: bytes that could lead one are
 // looked for by vectors, and where there are some, only those bytes are
 // tested, from the lowest bit of the vectors' masks up: a syllable starts on
-// one. Testing every byte up to the first syllable cost about seven
-// instructions a byte, where in subtitles a syllable follows a cue's number
+// one. Testing each byte up to the first syllable would cost about seven
+// instructions a byte, and in subtitles a syllable follows a cue's number
 // and times some forty bytes on (the filter alone by callgrind instruction
 // counts, bench/README.md).
 template <typename L>
