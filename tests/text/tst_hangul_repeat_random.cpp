@@ -143,6 +143,13 @@ void syllable_searches_match_plain_loops()
         std::u16string text(1 + make.below(300), runs ? char16_t{0xAC00} : u'x');
         for (std::size_t j = make.below(4); j > 0; --j)
             text[make.below(text.size())] = near[make.below(near.size())];
+        // Every fourth text also holds many code points whose UTF-8 lead
+        // byte is a syllable's (U+ABFF, U+D7B0) beside the syllables, so that
+        // one vector step meets several such bytes before its first syllable.
+        if (i % 4 == 2) {
+            for (std::size_t j = make.below(24); j > 0; --j)
+                text[make.below(text.size())] = near[make.below(4)];
+        }
         const std::string bytes = reference::to_utf8(text);
         const hangul::EncodedText utf16 = hangul::EncodedText::utf16(text);
         const hangul::EncodedText utf8 = hangul::EncodedText::utf8(bytes);

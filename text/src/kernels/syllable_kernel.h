@@ -8,7 +8,9 @@
 #include "hangul_classes.h"
 #include "kernels/lane_classes.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace quintara::hangul::kernels {
 
@@ -51,22 +53,36 @@ std::size_t find_non_syllable_utf16(const char16_t* s, std::size_t n, std::size_
 }
 
 // The first syllable at or after i, or n: bytes that could lead one are
-// looked for by vectors, and where there are some, the bytes are tested
-// one by one.
+// looked for by vectors, and where there are some, only those bytes are
+// tested, from the lowest bit of the vectors' masks up: a syllable starts on
+// one. Testing each byte up to the first syllable would cost about seven
+// instructions a byte, and in subtitles a syllable follows a cue's number
+// and times some forty bytes on (the filter alone by callgrind instruction
+// counts, bench/README.md).
 template <typename L>
 std::size_t find_syllable_utf8(const unsigned char* s, std::size_t n, std::size_t i)
 {
     constexpr std::size_t step = 2 * L::BYTES;
-    for (;;) {
-        while (i + step <= n && !L::any(syllable_lead_bytes<L>(L::load(s + i)) |
-                                        syllable_lead_bytes<L>(L::load(s + i + L::BYTES))))
-            i += step;
-        for (const std::size_t stop = i + step; i < n && i < stop; ++i)
-            if (utf8_syllable_at(s, n, i))
-                return i;
-        if (i >= n)
-            return n;
+    static_assert(step <= 64);
+    for (; i + step <= n; i += step) {
+        const auto low = syllable_lead_bytes<L>(L::load(s + i));
+        const auto high = syllable_lead_bytes<L>(L::load(s + i + L::BYTES));
+        // Told that most steps hold no lead, GCC keeps the step over text
+        // without any as short as a loop that only looks for them.
+        if (__builtin_expect(!L::any(low | high), 1))
+            continue;
+        for (std::uint64_t leads =
+                 std::uint64_t{L::bits(low)} | (std::uint64_t{L::bits(high)} << L::BYTES);
+             leads != 0; leads &= leads - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(leads));
+            if (utf8_syllable_at(s, n, at))
+                return at;
+        }
     }
+    for (; i < n; ++i)
+        if (utf8_syllable_at(s, n, i))
+            return i;
+    return n;
 }
 
 } // namespace quintara::hangul::kernels
