@@ -25,6 +25,19 @@ constexpr std::size_t MAX_IOVECS = IOV_MAX < 1024 ? IOV_MAX : 1024;
 constexpr std::size_t MAX_IOVECS = 1024;
 #endif
 
+// After a write that failed with `error`: whether to try it again, which is
+// so when a signal cut it short or, for a non-blocking output, once it can
+// take more.
+bool worth_retrying(int fd, int error)
+{
+    if (error == EINTR)
+        return true;
+    if (error != EAGAIN && error != EWOULDBLOCK)
+        return false;
+    pollfd ready{fd, POLLOUT, 0};
+    return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
+
 } // namespace
 
 OutputWriter::OutputWriter(int fd)
@@ -61,14 +74,10 @@ bool OutputWriter::flush()
         const ssize_t written =
             ::writev(fd_, batch_.data() + first, static_cast<int>(batch_.size() - first));
         if (written < 0) {
-            if (errno == EINTR)
+            const int error = errno;
+            if (worth_retrying(fd_, error))
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd ready{fd_, POLLOUT, 0};
-                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                    continue;
-            }
-            error_ = errno;
+            error_ = error;
             return false;
         }
         if (written == 0) {
@@ -101,20 +110,16 @@ bool OutputWriter::write_file(int fd, long long start, long long length)
         const ssize_t sent = ::sendfile(
             fd_, fd, &offset, static_cast<std::size_t>(std::min(length - done, 1LL << 30)));
         if (sent < 0) {
-            if (errno == EINTR)
+            const int error = errno;
+            if (worth_retrying(fd_, error))
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd ready{fd_, POLLOUT, 0};
-                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                    continue;
-            }
             // An output that sendfile cannot take (one opened to append) is
             // written as below, from now on.
-            if (errno == EINVAL || errno == ENOSYS) {
+            if (error == EINVAL || error == ENOSYS) {
                 reads_and_writes_ = true;
                 break;
             }
-            error_ = errno;
+            error_ = error;
             return false;
         }
         if (sent == 0) {
