@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <quintara/hangul_repeat_filter.h>
 #include <random>
 #include <simdjson.h>
@@ -72,6 +73,31 @@ std::string contents(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each program's wall times in ms over `rounds` rounds, each round running
+// the programs in a new order (from `seed`): in a fixed cycle, the program
+// after the peer would always start on the caches and frequency that the
+// peer's long run leaves. Nothing when a program fails.
+std::optional<std::vector<std::vector<double>>>
+shuffled_rounds(const std::vector<Program>& programs, int rounds, unsigned seed)
+{
+    std::vector<std::vector<double>> times(programs.size());
+    std::vector<std::size_t> order(programs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::mt19937 shuffler(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const std::size_t which : order) {
+            const double ms = run(programs[which].arguments, "/dev/null");
+            if (ms < 0) {
+                std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
+                return std::nullopt;
+            }
+            times[which].push_back(ms);
+        }
+    }
+    return times;
 }
 
 double median(std::vector<double> values)
@@ -223,24 +249,11 @@ int main(int argc, char** argv)
             std::remove(scratch.c_str());
             programs.push_back({"other build", also_command});
         }
-        // Each round runs the programs in a new order: in a fixed cycle, the
-        // program after the peer would always start on the caches and
-        // frequency that the peer's long run leaves.
-        std::vector<std::vector<double>> times(programs.size());
-        std::vector<std::size_t> order(programs.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::mt19937 shuffler(7);
-        for (int round = 0; round < rounds; ++round) {
-            std::shuffle(order.begin(), order.end(), shuffler);
-            for (const std::size_t which : order) {
-                const double ms = run(programs[which].arguments, "/dev/null");
-                if (ms < 0) {
-                    std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
-                    return 1;
-                }
-                times[which].push_back(ms);
-            }
-        }
+        const std::optional<std::vector<std::vector<double>>> timed =
+            shuffled_rounds(programs, rounds, 7);
+        if (!timed)
+            return 1;
+        const std::vector<std::vector<double>>& times = *timed;
         const double cat_ms = median(times[0]);
         const double clean_ms = median(times[1]);
         const double peer_ms = median(times[2]);
@@ -295,21 +308,11 @@ int main(int argc, char** argv)
         if (!also_path.empty())
             programs.push_back({"other build", {also_path, "--version"}});
         const int start_rounds = 10 * rounds;
-        std::vector<std::vector<double>> times(programs.size());
-        std::vector<std::size_t> order(programs.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::mt19937 shuffler(11);
-        for (int round = 0; round < start_rounds; ++round) {
-            std::shuffle(order.begin(), order.end(), shuffler);
-            for (const std::size_t which : order) {
-                const double ms = run(programs[which].arguments, "/dev/null");
-                if (ms < 0) {
-                    std::fprintf(stderr, "%s failed\n", programs[which].label.c_str());
-                    return 1;
-                }
-                times[which].push_back(ms);
-            }
-        }
+        const std::optional<std::vector<std::vector<double>>> timed =
+            shuffled_rounds(programs, start_rounds, 11);
+        if (!timed)
+            return 1;
+        const std::vector<std::vector<double>>& times = *timed;
         std::remove(empty.c_str());
         const double cat_ms = median(times[0]);
         const double clean_ms = median(times[1]);
