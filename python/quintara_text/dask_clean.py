@@ -113,6 +113,11 @@ def _checked_folders(input_dir, output_dir):
         raise NotADirectoryError(f"input folder {str(input_dir)!r} is not a directory")
     if target == source or source in target.parents:
         raise ValueError(f"output folder {str(output_dir)!r} lies inside input folder {str(input_dir)!r}")
+    # The output folder, or the nearest of its parents that exists, must be a
+    # folder, or every worker would fail to make it.
+    existing = next(p for p in [target, *target.parents] if p.exists())
+    if not existing.is_dir():
+        raise NotADirectoryError(f"output folder {str(output_dir)!r} is not a directory")
     return source, target
 
 
@@ -129,8 +134,10 @@ def clean_folder(
     The file list is made here and handed to the workers as a ``dask.bag``
     in parts of ``files_per_task`` files (by default about four parts per
     worker thread, at most a hundred files each). Raises ValueError when the
-    output folder is the input folder or lies inside it, and before anything
-    is written when ``min_repeats`` is not one the filter takes.
+    output folder is the input folder or lies inside it, NotADirectoryError
+    when the input folder is not a folder or the output folder (or the
+    nearest of its parents that exists) is not one, and before anything is
+    written when ``min_repeats`` is not one the filter takes.
     """
     import dask.bag as db
 
@@ -179,6 +186,9 @@ def main(argv: list[str] | None = None) -> int:
     try:
         _checked_folders(args.input_dir, args.output_dir)
         collapse_repeats_utf8(b"", args.min_repeats)
+        # A local cluster of no workers would wait for one for ever.
+        if args.workers is not None and args.workers < 1:
+            raise ValueError(f"--workers must be 1 or more, not {args.workers}")
     except (NotADirectoryError, ValueError) as e:
         print(f"quintara-dask-clean: {e}", file=sys.stderr)
         return 2

@@ -120,15 +120,31 @@ def test_refusals(inputs, client, tmp_path):
     with pytest.raises(NotADirectoryError):
         clean_folder(tmp_path / "missing", tmp_path / "out", client)
     assert not (tmp_path / "out").exists()
+    # An output folder that is a file, or lies under one, is refused before
+    # any worker is asked to write into it.
+    (tmp_path / "file").write_bytes(b"kept")
+    for output in [tmp_path / "file", tmp_path / "file" / "out"]:
+        with pytest.raises(NotADirectoryError, match="output folder .* is not a directory"):
+            clean_folder(root, output, client)
+    assert (tmp_path / "file").read_bytes() == b"kept"
 
 
 def test_command_line_usage_errors(inputs, tmp_path):
-    # Refused before any cluster is reached or started.
+    # Refused before any cluster is reached or started: a local cluster of no
+    # workers would wait for one for ever.
     root, _ = inputs
-    for args in [[str(root), str(root / "cleaned")], [str(tmp_path / "missing"), str(tmp_path / "out")],
-                 ["--min-repeats", "0", str(root), str(tmp_path / "out")]]:
-        run = subprocess.run([sys.executable, "-m", "quintara_text.dask_clean",
-                              "--scheduler", "tcp://127.0.0.1:1", *args], capture_output=True, text=True)
-        assert run.returncode == 2, run.stderr
+    (tmp_path / "file").write_bytes(b"kept")
+    scheduler = ["--scheduler", "tcp://127.0.0.1:1"]
+    for args in [[*scheduler, str(root), str(root / "cleaned")],
+                 [*scheduler, str(tmp_path / "missing"), str(tmp_path / "out")],
+                 [*scheduler, "--min-repeats", "0", str(root), str(tmp_path / "out")],
+                 [*scheduler, str(root), str(tmp_path / "file")],
+                 [*scheduler, str(root), str(tmp_path / "file" / "out")],
+                 ["--workers", "0", str(root), str(tmp_path / "out")],
+                 ["--workers", "-2", str(root), str(tmp_path / "out")]]:
+        run = subprocess.run([sys.executable, "-m", "quintara_text.dask_clean", *args],
+                             capture_output=True, text=True, timeout=120)
+        assert run.returncode == 2, (args, run.stderr)
         assert run.stderr.startswith("quintara-dask-clean: "), run.stderr
     assert not (tmp_path / "out").exists()
+    assert (tmp_path / "file").read_bytes() == b"kept"
