@@ -4,8 +4,8 @@ Each regular file under the input folder (subfolders included) is read as
 UTF-8, filtered with :func:`quintara_text.collapse_repeats_utf8` and written to
 the same relative path under the output folder, byte for byte what
 ``quintara-clean FILE > OUTPUT`` writes. A file that is not valid UTF-8 or
-cannot be read is reported and nothing of it is written, as the tool does;
-the other files are still cleaned. Each output is written to a temporary
+cannot be read, or whose output cannot be written, is reported and nothing
+of it is written, as the tool does; the other files are still cleaned. Each output is written to a temporary
 file beside it and renamed into place, so that no output is ever partial.
 
 The files are spread over the cluster's workers as a ``dask.bag``; every
@@ -53,9 +53,10 @@ class CleanReport:
 def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int = 2) -> str | None:
     """Clean one file, ``input_dir/relative`` into ``output_dir/relative``.
 
-    Returns None when the output was written, else the reason it was not
-    (the file could not be read, or the byte offset of its first invalid
-    UTF-8 sequence). A failure to write the output raises OSError.
+    Returns None when the output was written, else the reason it was not:
+    the file could not be read, the byte offset of its first invalid UTF-8
+    sequence, or the output could not be written (then nothing of it is
+    left, and an output that was there before stays as it was).
     """
     source = os.path.join(input_dir, relative)
     try:
@@ -69,6 +70,16 @@ def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int 
         return f"invalid UTF-8 at byte offset {e.start}"
 
     target = os.path.join(output_dir, relative)
+    try:
+        _write_beside(target, result)
+    except OSError as e:
+        return f"cannot be written to {target}: {e.strerror or e}"
+    return None
+
+
+def _write_beside(target, result):
+    """Writes ``result`` to a new file beside ``target`` and renames it over
+    ``target``; on failure the new file is removed and the error raised."""
     directory = os.path.dirname(target)
     os.makedirs(directory, exist_ok=True)
     # Made as a shell's redirection makes a file (0666 less the umask), under
@@ -90,7 +101,6 @@ def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int 
         except FileNotFoundError:
             pass
         raise
-    return None
 
 
 def _clean_files(relatives, input_dir, output_dir, min_repeats):

@@ -8,6 +8,7 @@ address."""
 import os
 import random
 import re
+import resource
 import subprocess
 import sys
 
@@ -91,6 +92,54 @@ def test_outputs_are_the_tools(inputs, client, tmp_path, min_repeats):
     report = clean_folder(root, out, client, min_repeats=min_repeats, files_per_task=2)
     assert sorted(dict(report.failed)) == ["bad/cut.txt", "bad/stray.txt", "bad/surrogate.txt"]
     check_against_tool(root, names, out, min_repeats, report.written, dict(report.failed))
+
+
+def test_outputs_that_cannot_be_written_are_left_out(inputs, client, tmp_path):
+    # A folder where an output goes, and a file where a subfolder goes: those
+    # outputs are reported, the others still written, no temporary left.
+    root, names = inputs
+    out = tmp_path / "out"
+    (out / "a.txt").mkdir(parents=True)
+    (out / "sub").write_bytes(b"kept")
+    report = clean_folder(root, out, client, files_per_task=1)
+    failed = dict(report.failed)
+    blocked = ["a.txt", "sub/b.srt", "sub/deeper/c.txt"]
+    for name in blocked:
+        assert re.fullmatch(rf"cannot be written to {re.escape(str(out / name))}: .+", failed[name]), failed
+    assert sorted(failed) == sorted(blocked + ["bad/cut.txt", "bad/stray.txt", "bad/surrogate.txt"])
+    assert sorted(report.written) == sorted(set(names) - set(failed))
+    for name in report.written:
+        assert (out / name).read_bytes() == tool(root / name, 2).stdout, name
+    assert (out / "sub").read_bytes() == b"kept" and not any((out / "a.txt").iterdir())
+    assert not [p for p in out.rglob(".quintara-clean-*")]
+
+
+def test_command_line_under_a_file_size_limit(inputs, tmp_path):
+    # The outputs larger than the limit cannot be written ("File too large",
+    # as on a full disk): each is named, the others are written, status 1.
+    root, names = inputs
+    out = tmp_path / "out"
+    limit = 64 * 1024
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    run = subprocess.run(
+        [sys.executable, "-m", "quintara_text.dask_clean", "--workers", "1", str(root), str(out)],
+        capture_output=True, text=True, timeout=300, preexec_fn=limited,
+    )
+    assert run.returncode == 1, run.stderr
+    reported = re.findall(r"^quintara-dask-clean: (.*?): (.*)$", run.stderr, re.MULTILINE)
+    failed = {os.path.relpath(path, root): reason for path, reason in reported}
+    too_large = [n for n in names if n not in failed and len(tool(root / n, 2).stdout) > limit]
+    assert too_large == [], (too_large, run.stderr)
+    assert failed["large.txt"] == f"cannot be written to {out / 'large.txt'}: File too large"
+    for name in names:
+        if name in failed:
+            assert not (out / name).exists(), name
+        else:
+            assert (out / name).read_bytes() == tool(root / name, 2).stdout, name
+    assert not [p for p in out.rglob(".quintara-clean-*")]
 
 
 def test_command_line_at_a_scheduler_address(inputs, client, tmp_path):
