@@ -3,7 +3,9 @@ worker processes over generated files: each output byte for byte what
 quintara-clean (QUINTARA_CLEAN, the built tool) writes for the same file,
 invalid UTF-8 left out and reported with the tool's byte offset, through the
 function and through the command line given the cluster's scheduler
-address."""
+address; an unreadable input and outputs that cannot be written (a folder in
+the way, a file-size limit) reported while the other files are still
+cleaned; the usage errors refused before any cluster is reached."""
 
 import os
 import random
@@ -112,6 +114,32 @@ def test_outputs_that_cannot_be_written_are_left_out(inputs, client, tmp_path):
         assert (out / name).read_bytes() == tool(root / name, 2).stdout, name
     assert (out / "sub").read_bytes() == b"kept" and not any((out / "a.txt").iterdir())
     assert not [p for p in out.rglob(".quintara-clean-*")]
+
+
+def test_unreadable_input_is_reported(client, tmp_path):
+    # A file that opens but cannot be read (the worker's own memory, which
+    # reads fail with EIO even for root): reported, nothing of it written,
+    # the other file cleaned; the tool refuses it too.
+    if os.path.exists("/proc/self/mem"):
+        root = tmp_path / "in"
+        root.mkdir()
+        (root / "unreadable.txt").symlink_to("/proc/self/mem")
+        reason = "cannot be read: Input/output error"
+    elif os.geteuid() != 0:
+        root = tmp_path / "in"
+        root.mkdir()
+        (root / "unreadable.txt").write_bytes(b"x")
+        (root / "unreadable.txt").chmod(0)
+        reason = "cannot be read: Permission denied"
+    else:
+        pytest.skip("no file here that root cannot read")
+    (root / "good.txt").write_bytes("네 네 네".encode())
+    out = tmp_path / "out"
+    report = clean_folder(root, out, client)
+    assert report.failed == [("unreadable.txt", reason)]
+    assert report.written == ["good.txt"] and (out / "good.txt").read_bytes() == "네".encode()
+    assert not (out / "unreadable.txt").exists()
+    assert tool(root / "unreadable.txt", 2).returncode == 1
 
 
 def test_command_line_under_a_file_size_limit(inputs, tmp_path):
