@@ -50,11 +50,20 @@ def inputs(tmp_path_factory):
         "bad/stray.txt": "안녕 안녕 안녕".encode() + b"\x80",
         "bad/surrogate.txt": b"abc \xed\xa0\x80 " + "네 네 네".encode(),
         "bad/cut.txt": "정말정말".encode()[:-1],
+        # Names a shell would need quoting for.
+        "odd names/-lead, space\nnewline.txt": "네 네 네".encode(),
     }
     for name, data in files.items():
         path = root / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
+    # A name that is not UTF-8, where the file system takes one.
+    latin1 = os.fsdecode(b"odd names/caf\xe9.txt")
+    try:
+        (root / latin1).write_bytes("하하하".encode())
+        files[latin1] = None
+    except OSError:
+        pass
     return root, sorted(files)
 
 
