@@ -195,7 +195,8 @@ def main(argv: list[str] | None = None) -> int:
 
     try:
         _checked_folders(args.input_dir, args.output_dir)
-        collapse_repeats_utf8(b"", args.min_repeats)
+        if not 1 <= args.min_repeats <= 2**31 - 1:
+            raise ValueError(f"--min-repeats must be from 1 to 2147483647, not {args.min_repeats}")
         # A local cluster of no workers would wait for one for ever.
         if args.workers is not None and args.workers < 1:
             raise ValueError(f"--workers must be 1 or more, not {args.workers}")

@@ -221,16 +221,21 @@ def test_command_line_usage_errors(inputs, tmp_path):
     root, _ = inputs
     (tmp_path / "file").write_bytes(b"kept")
     scheduler = ["--scheduler", "tcp://127.0.0.1:1"]
-    for args in [[*scheduler, str(root), str(root / "cleaned")],
-                 [*scheduler, str(tmp_path / "missing"), str(tmp_path / "out")],
-                 [*scheduler, "--min-repeats", "0", str(root), str(tmp_path / "out")],
-                 [*scheduler, str(root), str(tmp_path / "file")],
-                 [*scheduler, str(root), str(tmp_path / "file" / "out")],
-                 ["--workers", "0", str(root), str(tmp_path / "out")],
-                 ["--workers", "-2", str(root), str(tmp_path / "out")]]:
+    for args, message in [
+        ([*scheduler, str(root), str(root / "cleaned")], "lies inside input folder"),
+        ([*scheduler, str(tmp_path / "missing"), str(tmp_path / "out")], "is not a directory"),
+        ([*scheduler, "--min-repeats", "0", str(root), str(tmp_path / "out")],
+         "--min-repeats must be from 1 to 2147483647, not 0"),
+        ([*scheduler, "--min-repeats", str(2**31), str(root), str(tmp_path / "out")],
+         f"--min-repeats must be from 1 to 2147483647, not {2**31}"),
+        ([*scheduler, str(root), str(tmp_path / "file")], "is not a directory"),
+        ([*scheduler, str(root), str(tmp_path / "file" / "out")], "is not a directory"),
+        (["--workers", "0", str(root), str(tmp_path / "out")], "--workers must be 1 or more, not 0"),
+        (["--workers", "-2", str(root), str(tmp_path / "out")], "--workers must be 1 or more, not -2"),
+    ]:
         run = subprocess.run([sys.executable, "-m", "quintara_text.dask_clean", *args],
                              capture_output=True, text=True, timeout=120)
         assert run.returncode == 2, (args, run.stderr)
-        assert run.stderr.startswith("quintara-dask-clean: "), run.stderr
+        assert run.stderr.startswith("quintara-dask-clean: ") and message in run.stderr, run.stderr
     assert not (tmp_path / "out").exists()
     assert (tmp_path / "file").read_bytes() == b"kept"
