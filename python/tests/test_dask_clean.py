@@ -105,6 +105,27 @@ def test_outputs_are_the_tools(inputs, client, tmp_path, min_repeats):
     check_against_tool(root, names, out, min_repeats, report.written, dict(report.failed))
 
 
+def test_existing_outputs_are_replaced(inputs, client, tmp_path):
+    # An output already there, and a symbolic link in an output's place, are
+    # replaced by new files; the link's target is left as it was.
+    root, names = inputs
+    out = tmp_path / "out"
+    out.mkdir()
+    (out / "a.txt").write_bytes(b"old output")
+    (out / "a.txt").chmod(0o600)
+    (tmp_path / "elsewhere.txt").write_bytes(b"not an output")
+    (out / "latin.txt").symlink_to(tmp_path / "elsewhere.txt")
+    report = clean_folder(root, out, client)
+    assert {"a.txt", "latin.txt"} <= set(report.written)
+    umask = os.umask(0)
+    os.umask(umask)
+    for name in ["a.txt", "latin.txt"]:
+        assert not (out / name).is_symlink()
+        assert (out / name).read_bytes() == tool(root / name, 2).stdout
+        assert (out / name).stat().st_mode & 0o777 == 0o666 & ~umask
+    assert (tmp_path / "elsewhere.txt").read_bytes() == b"not an output"
+
+
 def test_outputs_that_cannot_be_written_are_left_out(inputs, client, tmp_path):
     # A folder where an output goes, and a file where a subfolder goes: those
     # outputs are reported, the others still written, no temporary left.
