@@ -5,8 +5,9 @@ UTF-8, filtered with :func:`quintara_text.collapse_repeats_utf8` and written to
 the same relative path under the output folder, byte for byte what
 ``quintara-clean FILE > OUTPUT`` writes. A file that is not valid UTF-8 or
 cannot be read, or whose output cannot be written, is reported and nothing
-of it is written, as the tool does; the other files are still cleaned. Each output is written to a temporary
-file beside it and renamed into place, so that no output is ever partial.
+of it is written, as the tool does; the other files are still cleaned. Each
+output is written to a temporary file beside it and renamed into place, so
+that no output is ever partial.
 
 The files are spread over the cluster's workers as a ``dask.bag``; every
 worker must see the input and output folders at the same paths (a shared
