@@ -134,7 +134,8 @@ bool write_large_transcript(const std::string& path, std::size_t bytes)
 
 std::vector<std::string> stretch_shapes()
 {
-    std::vector<std::string> shapes = {"ha_space", "random_words_spaced"};
+    std::vector<std::string> shapes = {"ha_space", "random_words_spaced",
+                                       "two_syllable_stretches_below_windowed"};
     for (const adversarial::Family& family : adversarial::families())
         if (one_stretch(adversarial::make_text(family, 1 << 16)))
             shapes.push_back(family.name);
@@ -151,6 +152,23 @@ bool write_stretch(const std::string& shape, const std::string& path, std::size_
             for (std::size_t i = 1 + random() % 4; i > 0; --i)
                 text.push_back(static_cast<char16_t>(0xAC00 + random() % 11172));
             text.push_back(u' ');
+        });
+    }
+    if (shape == "two_syllable_stretches_below_windowed") {
+        // Stretches one syllable short of the length from which runs are
+        // found window by window, so that each has all its runs found at
+        // once, between single spaces.
+        constexpr std::size_t STRETCH = (std::size_t{1} << 20) - 1;
+        std::mt19937_64 random(20261219);
+        std::size_t in_stretch = 0;
+        return write_streamed(path, bytes, [&](std::u16string& text) {
+            for (int i = 0; i < 4096; ++i, ++in_stretch) {
+                if (in_stretch == STRETCH) {
+                    text.push_back(u' ');
+                    in_stretch = 0;
+                }
+                text.push_back(random() % 2 == 0 ? u'가' : u'나');
+            }
         });
     }
     const adversarial::Family* family = family_named(shape);

@@ -26,12 +26,15 @@ bool write_file(const std::string& path, const std::string& contents);
 
 // The shapes of one-stretch files, in a fixed order: "ha_space" ("하 "
 // repeated), "random_words_spaced" (words of one to four random syllables
-// between single spaces), then every adversarial family whose text holds
-// only syllables and whitespace, by its name.
+// between single spaces), "two_syllable_stretches_below_windowed" (random
+// text over two syllables in stretches of 2^20 - 1 syllables, one short of
+// those whose runs are found window by window, between single spaces), then
+// every adversarial family whose text holds only syllables and whitespace,
+// by its name.
 std::vector<std::string> stretch_shapes();
 
 // Writes `bytes` bytes (or just under, to end on a code point) of one
-// stretch of `shape` to `path`. The first two shapes are generated as they
+// stretch of `shape` to `path`. The first three shapes are generated as they
 // are written, so any size is cheap; a family's text is made whole, about
 // twice the file's size in memory. False, with errno set, when the file
 // cannot be written; throws std::invalid_argument for an unknown shape.

@@ -4,9 +4,10 @@ Each regular file under the input folder (subfolders included) is read as
 UTF-8, filtered with :func:`quintara_text.collapse_repeats_utf8` and written to
 the same relative path under the output folder, byte for byte what
 ``quintara-clean FILE > OUTPUT`` writes. A file that is not valid UTF-8 or
-cannot be read is reported and nothing of it is written, as the tool does;
-the other files are still cleaned. Each output is written to a temporary
-file beside it and renamed into place, so that no output is ever partial.
+cannot be read, or whose output cannot be written, is reported and nothing
+of it is written, as the tool does; the other files are still cleaned. Each
+output is written to a temporary file beside it and renamed into place, so
+that no output is ever partial.
 
 The files are spread over the cluster's workers as a ``dask.bag``; every
 worker must see the input and output folders at the same paths (a shared
@@ -53,9 +54,10 @@ class CleanReport:
 def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int = 2) -> str | None:
     """Clean one file, ``input_dir/relative`` into ``output_dir/relative``.
 
-    Returns None when the output was written, else the reason it was not
-    (the file could not be read, or the byte offset of its first invalid
-    UTF-8 sequence). A failure to write the output raises OSError.
+    Returns None when the output was written, else the reason it was not:
+    the file could not be read, the byte offset of its first invalid UTF-8
+    sequence, or the output could not be written (then nothing of it is
+    left, and an output that was there before stays as it was).
     """
     source = os.path.join(input_dir, relative)
     try:
@@ -69,6 +71,16 @@ def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int 
         return f"invalid UTF-8 at byte offset {e.start}"
 
     target = os.path.join(output_dir, relative)
+    try:
+        _write_beside(target, result)
+    except OSError as e:
+        return f"cannot be written to {target}: {e.strerror or e}"
+    return None
+
+
+def _write_beside(target, result):
+    """Writes ``result`` to a new file beside ``target`` and renames it over
+    ``target``; on failure the new file is removed and the error raised."""
     directory = os.path.dirname(target)
     os.makedirs(directory, exist_ok=True)
     # Made as a shell's redirection makes a file (0666 less the umask), under
@@ -90,7 +102,6 @@ def clean_file(relative: str, input_dir: str, output_dir: str, min_repeats: int 
         except FileNotFoundError:
             pass
         raise
-    return None
 
 
 def _clean_files(relatives, input_dir, output_dir, min_repeats):
@@ -113,6 +124,11 @@ def _checked_folders(input_dir, output_dir):
         raise NotADirectoryError(f"input folder {str(input_dir)!r} is not a directory")
     if target == source or source in target.parents:
         raise ValueError(f"output folder {str(output_dir)!r} lies inside input folder {str(input_dir)!r}")
+    # The output folder, or the nearest of its parents that exists, must be a
+    # folder, or every worker would fail to make it.
+    existing = next(p for p in [target, *target.parents] if p.exists())
+    if not existing.is_dir():
+        raise NotADirectoryError(f"output folder {str(output_dir)!r} is not a directory")
     return source, target
 
 
@@ -129,8 +145,10 @@ def clean_folder(
     The file list is made here and handed to the workers as a ``dask.bag``
     in parts of ``files_per_task`` files (by default about four parts per
     worker thread, at most a hundred files each). Raises ValueError when the
-    output folder is the input folder or lies inside it, and before anything
-    is written when ``min_repeats`` is not one the filter takes.
+    output folder is the input folder or lies inside it, NotADirectoryError
+    when the input folder is not a folder or the output folder (or the
+    nearest of its parents that exists) is not one, and before anything is
+    written when ``min_repeats`` is not one the filter takes.
     """
     import dask.bag as db
 
@@ -178,7 +196,11 @@ def main(argv: list[str] | None = None) -> int:
 
     try:
         _checked_folders(args.input_dir, args.output_dir)
-        collapse_repeats_utf8(b"", args.min_repeats)
+        if not 1 <= args.min_repeats <= 2**31 - 1:
+            raise ValueError(f"--min-repeats must be from 1 to 2147483647, not {args.min_repeats}")
+        # A local cluster of no workers would wait for one for ever.
+        if args.workers is not None and args.workers < 1:
+            raise ValueError(f"--workers must be 1 or more, not {args.workers}")
     except (NotADirectoryError, ValueError) as e:
         print(f"quintara-dask-clean: {e}", file=sys.stderr)
         return 2

@@ -2,13 +2,17 @@
 collapse_repeats_utf8: against the reference scan on the randomized table
 (in every storage kind of str, lone and paired surrogate code points
 included, and as UTF-8), the storage kinds at their edges, invalid UTF-8
-against Python's own codec, the argument errors, the batches on threads, and
-the docstrings' examples and type stubs."""
+against Python's own codec, the argument errors, the batches on threads,
+the number of threads a batch runs on against the CPU mask, and the
+docstrings' examples and type stubs."""
 
 import ast
 import doctest
+import os
 import pathlib
+import random
 import re
+import threading
 
 import pytest
 
@@ -245,6 +249,42 @@ def test_batches_on_threads():
     assert collapse_repeats_many([]) == []
     same = collapse_repeats_many(texts[:2])
     assert same[1] is texts[1]
+
+
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity") or not os.path.isdir("/proc/self/task"),
+                    reason="needs CPU masks and /proc/self/task")
+@pytest.mark.parametrize("cpus, threads, helpers", [(1, None, 0), (2, None, 1), (1, 3, 2), (2, 1, 0)])
+def test_threads_follow_the_cpu_mask(cpus, threads, helpers):
+    # The most threads the process has while a batch is filtered, seen from
+    # a Python thread that runs while the GIL is let go: threads=None starts
+    # one fewer helper than the processors of the calling thread's CPU mask.
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < cpus:
+        pytest.skip(f"needs {cpus} processors")
+    rng = random.Random(5)
+    # The batch is handed out 32 texts at a time: four such groups, enough
+    # for every thread asked for here.
+    texts = ["".join(rng.choices("가나다", k=20_000)) for _ in range(128)]
+    done = threading.Event()
+    most = []
+
+    def watch():
+        count = 0
+        while not done.is_set():
+            count = max(count, len(os.listdir("/proc/self/task")))
+        most.append(count)
+
+    before = len(os.listdir("/proc/self/task"))
+    os.sched_setaffinity(0, allowed[:cpus])
+    try:
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        collapse_repeats_many(texts, threads=threads)
+        done.set()
+        watcher.join()
+    finally:
+        os.sched_setaffinity(0, allowed)
+    assert most[0] == before + 1 + helpers
 
 
 def test_docstring_examples():

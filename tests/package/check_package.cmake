@@ -2,7 +2,9 @@
 #   install       installs the build with DESTDIR=STAGE and --prefix PREFIX,
 #                 so that nothing lands outside STAGE, and checks the layout
 #                 under STAGE/PREFIX: the one header, the one library, the
-#                 CMake package, the pkg-config file and, with TOOL, the tool.
+#                 CMake package, the pkg-config file, with TOOL the tool and
+#                 its manual page, with PYTHON_DIR the Python package, and
+#                 nothing else.
 #                 The tree is used from there, not from where it was
 #                 installed for, so every step below also shows that it can
 #                 be moved.
@@ -61,6 +63,23 @@ if(STEP STREQUAL "install")
       message(FATAL_ERROR "quintara-clean is not installed in ${root}/${BINDIR}")
     endif()
   endif()
+  # Every file installed is one that the README's table of installed files
+  # names.
+  set(listed ${INCLUDEDIR}/quintara/hangul_repeat_filter.h ${LIBDIR}/${LIBRARY_NAME}
+    ${LIBDIR}/cmake/QuintaraText/QuintaraTextConfig.cmake
+    ${LIBDIR}/cmake/QuintaraText/QuintaraTextConfigVersion.cmake
+    ${LIBDIR}/cmake/QuintaraText/QuintaraTextTargets-${config_file}.cmake
+    ${LIBDIR}/cmake/QuintaraText/QuintaraTextTargets.cmake ${LIBDIR}/pkgconfig/quintara-text.pc)
+  if(TOOL)
+    list(APPEND listed ${BINDIR}/quintara-clean ${MANDIR}/man1/quintara-clean.1)
+  endif()
+  if(PYTHON_DIR)
+    foreach(file __init__.py _core.pyi py.typed dask_clean.py ${PYTHON_CORE})
+      list(APPEND listed ${PYTHON_DIR}/quintara_text/${file})
+    endforeach()
+  endif()
+  list(SORT listed)
+  expect_files("the installed files" ${root} "*" ${listed})
   # No installed file names the build or source tree.
   file(GLOB_RECURSE package_files ${root}/${LIBDIR}/cmake/* ${root}/${LIBDIR}/pkgconfig/*)
   foreach(package_file IN LISTS package_files)

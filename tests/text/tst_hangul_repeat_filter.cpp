@@ -1,7 +1,8 @@
 // The Hangul repeat filter's worked results: every row gives the text after
 // the first pass and the final result, through the QString, UTF-16 and UTF-8
 // interfaces, and the behaviour at the edges (not a fixed point, never
-// longer, an unchanged text comes back as the same string, conjoining jamo,
+// longer, an unchanged text comes back as the same string and as one view
+// of itself, views appended to what the vector holds, conjoining jamo,
 // out-of-range min_repeats).
 #include "hangul_repeat_scan.h"
 
@@ -232,6 +233,7 @@ void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched_da
     QTest::newRow("pair with a space") << spelled("대박␣대박") << false;
     QTest::newRow("Latin only") << spelled("go␣go␣go") << false;
     QTest::newRow("surrogate pairs between") << spelled("안녕{U+1F600}안녕{U+1F600}안녕") << false;
+    QTest::newRow("empty") << QString() << false;
 }
 
 void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched()
@@ -245,6 +247,37 @@ void TestHangulRepeatFilter::result_is_shorter_exactly_when_something_matched()
         QCOMPARE(result, input);
         // The same shared string, not a copy.
         QCOMPARE(result.constData(), input.constData());
+    }
+
+    // The form with an output string: false leaves it untouched, true
+    // replaces what it held with the shorter result.
+    std::u16string out = u"held before";
+    QCOMPARE(quintara::collapse_korean_repeats(view(input), 2, out), matches);
+    QCOMPARE(QString::fromStdU16String(out), matches ? result : QStringLiteral("held before"));
+
+    // The forms with views append to what the vector holds: an unchanged
+    // text as one view of itself, an empty one as nothing.
+    const QByteArray utf8 = input.toUtf8();
+    const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
+    std::vector<std::u16string_view> pieces = {u"held before"};
+    std::vector<std::string_view> pieces_utf8 = {"held before"};
+    quintara::collapse_korean_repeats(view(input), 2, pieces);
+    quintara::collapse_korean_repeats_utf8(bytes, 2, pieces_utf8);
+    QCOMPARE(pieces.front(), std::u16string_view(u"held before"));
+    QCOMPARE(pieces_utf8.front(), std::string_view("held before"));
+    if (input.isEmpty()) {
+        QCOMPARE(pieces.size(), std::size_t(1));
+        QCOMPARE(pieces_utf8.size(), std::size_t(1));
+    } else if (!matches) {
+        QCOMPARE(pieces.size(), std::size_t(2));
+        QCOMPARE(pieces[1].data(), view(input).data());
+        QCOMPARE(pieces[1].size(), view(input).size());
+        QCOMPARE(pieces_utf8.size(), std::size_t(2));
+        QCOMPARE(pieces_utf8[1].data(), bytes.data());
+        QCOMPARE(pieces_utf8[1].size(), bytes.size());
+    } else {
+        QVERIFY(pieces.size() >= 2);
+        QVERIFY(pieces_utf8.size() >= 2);
     }
 }
 

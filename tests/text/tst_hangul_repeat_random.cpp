@@ -5,12 +5,14 @@
 // filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
 // flags of every vector kernel that the processor runs against the exact
 // rule; the kernels' syllable searches against plain loops; the UTF-8 tests
-// of the classes against every code point.
+// of the classes against every code point; the public classes and the whole
+// filter against the reference's lists for every code point.
 // Free of Qt, so that it also runs cross-compiled for ARM64.
 #include "encoded_text.h"
 #include "encoded_views.h"
 #include "randomized_table.h"
 #include "reference_check.h"
+#include "reference_scan.h"
 #include "repeat_candidates.h"
 
 #include <array>
@@ -230,6 +232,46 @@ void utf8_classes_match_code_points()
     }
 }
 
+// The public classes against the reference's lists for every code point, and
+// every code point of the Basic Multilingual Plane (surrogates aside) between
+// and around occurrences, through the whole filter: a class member missing
+// or one too many shows as a result that differs from the reference's.
+void classes_of_every_code_point()
+{
+    const char* test = "classes of every code point";
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const bool in_bmp = c <= 0xFFFF;
+        if (quintara::is_repeat_whitespace(c) !=
+                (in_bmp && reference::is_whitespace(static_cast<char16_t>(c))) ||
+            quintara::is_hangul_syllable(c) !=
+                (in_bmp && reference::is_syllable(static_cast<char16_t>(c)))) {
+            fail(test, "public class of U+" + readable(std::u16string(1, char16_t(c))));
+            return;
+        }
+    }
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char16_t u = static_cast<char16_t>(c);
+        // Between single syllables and words, in runs, and before a square.
+        const std::u16string text = std::u16string(u"하") + u + u"하" + u + u + u"하 안녕" + u +
+                                    u"안녕" + u + u"안녕" + u + u + u + u + u"정말정말";
+        for (const int min_repeats : {1, 2}) {
+            const std::u16string expected = reference::filter(text, min_repeats);
+            const bool same_utf16 =
+                quintara::remove_strong_korean_repeats(text, min_repeats) == expected;
+            const bool same_utf8 =
+                quintara::remove_strong_korean_repeats_utf8(
+                    reference::to_utf8(text), min_repeats) == reference::to_utf8(expected);
+            if (!same_utf16 || !same_utf8) {
+                fail(test, "U+" + readable(std::u16string(1, u)) + " in " + readable(text) +
+                               (same_utf16 ? ": UTF-8" : ": UTF-16"));
+                return;
+            }
+        }
+    }
+}
+
 // The vector kernels this processor runs, which the two checks above hold
 // to the scalar code; on x86-64 and ARM64 there is at least the base one.
 void kernels_available()
@@ -255,6 +297,7 @@ int main()
     kernel_flags_cover_exact_flags(true);
     syllable_searches_match_plain_loops();
     utf8_classes_match_code_points();
+    classes_of_every_code_point();
     std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
     return failures == 0 ? 0 : 1;
 }
