@@ -144,6 +144,10 @@ void InPlaceFile::set_failure(EditStep step, int error_number)
 
 bool InPlaceFile::open()
 {
+    // No file has the empty name; taken apart below, it would stand for
+    // the current directory.
+    if (name_.empty())
+        return fail(EditStep::open_input, ENOENT);
     // The directory part and the last name; "dir/" stands for "dir/.".
     const std::size_t slash = name_.rfind('/');
     directory_path_ = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);

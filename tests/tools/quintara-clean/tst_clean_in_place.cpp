@@ -4,13 +4,14 @@
 // part), with no temporary file left; a file left byte for byte as it was,
 // and the other files still replaced, when it is invalid UTF-8, over the
 // file-size limit, in a read-only directory, unreadable, missing, not a
-// regular file, or a dangling or looping link; symbolic links written
-// through to their targets; the mode and owner kept; a hard link's other
-// name kept; standard input refused as a usage error before anything is
-// read; a signal that ends the tool removing its temporary file; and, under
-// strace, the new file synced before its rename and the directory after,
-// and faults injected into those steps (a full disk, a failed sync, a failed
-// rename) leaving the file as it was and nothing behind.
+// regular file, a dangling or looping link, or an empty name; symbolic
+// links written through to their targets; the mode and owner kept; a hard
+// link's other name kept; standard input refused as a usage error before
+// anything is read; a signal that ends the tool removing its temporary file;
+// and, under strace, the new file synced before its rename and the
+// directory after, and faults injected into those steps (a full disk, a
+// failed sync, a failed rename) leaving the file as it was and nothing
+// behind.
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -294,6 +295,9 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged_data()
         << "unreadable" << 1 << QByteArray(strerror(EACCES)) << qsizetype(0) << 0 << true;
     QTest::newRow("missing file") << "missing" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0)
                                   << 0 << false;
+    // Not the directory it is in.
+    QTest::newRow("empty name") << "empty name" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0)
+                                << 0 << false;
     QTest::newRow("directory") << "directory" << 1 << QByteArray(strerror(EISDIR)) << qsizetype(0)
                                << 0 << false;
     QTest::newRow("FIFO") << "fifo" << 1
@@ -320,7 +324,7 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     const QString first = write("ok/first.txt", "네 네 네\n");
     const QString second = write("ok/second.txt", "하하하\n");
     const QString directory = make_dir("case");
-    const QString file = path("case/target.txt");
+    const QString file = kind == "empty name" ? QString() : path("case/target.txt");
     if (kind == "invalid")
         write_bytes(file, transcript(2000) + "\xC0\x80 하하하");
     else if (kind == "large")
