@@ -25,7 +25,8 @@
 // end raises SIGBUS when it is read; quintara_clean.cpp reports that too.)
 //
 // Anything else (a pipe, a terminal, a file that cannot be mapped) is read
-// into a window's buffer. What fits in it is validated and filtered from
+// into a window's buffer; one left non-blocking is waited on when it has
+// nothing yet, as a blocking one would be. What fits in it is validated and filtered from
 // memory, as a file that fits in a window is. A longer input is read into two
 // buffers in turn: each buffer's worth is cut after its last cut point,
 // validated and filtered on the threads while the next is read into the

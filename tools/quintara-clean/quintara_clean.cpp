@@ -243,6 +243,37 @@ void end_on_signal(int signal_number)
 // and is reported, instead of SIGXFSZ ending the tool without a word.
 void ignore_file_size_signal(int) {}
 
+// A standard descriptor closed when the tool starts would be the first one
+// that it opens next: a file named before "-" would be read again as
+// standard input, and standard output would be written into the spool and
+// lost. Each closed one is taken by /dev/null, opened the other way round,
+// so that using it fails as using a closed descriptor does (EBADF).
+void hold_closed_standard_descriptors()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held =
+            ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// Writes what --help or --version left in standard output's buffer; status
+// 3 and a message when that fails, as when the filtered text cannot be
+// written.
+int finish_standard_output()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(error));
+    return EXIT_OUTPUT_FAILED;
+}
+
 // The value of option `name` at argv[i], given as "--name=VALUE" or as
 // "--name VALUE"; nothing (after a message) when it is missing.
 std::optional<std::string_view> option_value(std::string_view name, int argc, char** argv, int& i)
@@ -453,6 +484,7 @@ void remove_temporary_files_on_signals()
 
 int main(int argc, char** argv)
 {
+    hold_closed_standard_descriptors();
     // A closed pipe on standard output is reported as a failed write (EPIPE,
     // status 3) rather than ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
@@ -501,10 +533,10 @@ int main(int argc, char** argv)
             break;
         case OptionId::help:
             print_usage(stdout);
-            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+            return finish_standard_output();
         case OptionId::version:
             std::printf("%s %s\n", PROGRAM, QUINTARA_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+            return finish_standard_output();
         case OptionId::min_repeats: {
             const auto value = option_value(option->long_name, argc, argv, i);
             if (!value)

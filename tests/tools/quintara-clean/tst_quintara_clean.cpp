@@ -10,8 +10,10 @@
 // than a window spooled to $TMPDIR (nothing left there) and a spool that
 // cannot be made or written (status 1, nothing written); a file cut short
 // while the tool writes it (status 1, never 0); a file-size limit on
-// standard output (status 3 and a message, not SIGXFSZ); and standard input
-// opened at a position other than its start.
+// standard output (status 3 and a message, not SIGXFSZ); standard input
+// opened at a position other than its start; standard input or output
+// closed when the tool starts, and --help or --version that cannot be
+// written; and a non-blocking pipe on standard input.
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +37,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -121,15 +125,20 @@ QByteArray text_to_cut(std::uint32_t seed, int words)
 }
 
 // Starts quintara-clean with `arguments`, standard input and output on the
-// descriptors given and standard error into `err_path`; its process id, or
-// -1. `environment` entries ("NAME=VALUE") are added to this process's.
+// descriptors given (-1: closed) and standard error into `err_path`; its
+// process id, or -1. `environment` entries ("NAME=VALUE") are added to this
+// process's.
 pid_t spawn_clean(const QStringList& arguments, int in_fd, int out_fd, const QString& err_path,
                   const QList<QByteArray>& environment = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    for (const auto& [from, to] : {std::pair{in_fd, 0}, std::pair{out_fd, 1}}) {
+        if (from < 0)
+            posix_spawn_file_actions_addclose(&actions, to);
+        else
+            posix_spawn_file_actions_adddup2(&actions, from, to);
+    }
     const QByteArray err_file = err_path.toLocal8Bit();
     posix_spawn_file_actions_addopen(&actions, 2, err_file.constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -205,6 +214,10 @@ private slots:
     void file_size_limit_on_standard_output();
     void standard_input_at_a_position_data();
     void standard_input_at_a_position();
+    void closed_or_full_standard_stream_data();
+    void closed_or_full_standard_stream();
+    void nonblocking_standard_input_data();
+    void nonblocking_standard_input();
 
 private:
     QString write_file(const QString& name, const QByteArray& bytes);
@@ -912,6 +925,130 @@ void TestQuintaraClean::standard_input_at_a_position()
                  "quintara-clean: standard input: invalid UTF-8 at byte offset " +
                      QByteArray::number(offset) + "\n");
     }
+}
+
+void TestQuintaraClean::closed_or_full_standard_stream_data()
+{
+    // Standard input or output closed when the tool starts fails as a
+    // closed descriptor does, whatever the tool opens first: a file named
+    // before "-" is not read again as standard input, and the spool of a
+    // long standard input does not take standard output's place. --help
+    // and --version that cannot be written say so, as the filtered text
+    // does.
+    QTest::addColumn<QStringList>("arguments"); // %F: a file of Hangul
+    QTest::addColumn<QString>("stream");        // "closed input", "closed output", "full output"
+    QTest::addColumn<bool>("long_input");       // a pipe of many windows on standard input
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message"); // after "quintara-clean: "
+    const QByteArray closed_output =
+        "cannot write standard output: " + QByteArray(std::strerror(EBADF));
+    QTest::newRow("input closed, a file then standard input")
+        << QStringList{"%F", "-", "%F"} << "closed input" << false << 1
+        << "standard input: " + QByteArray(std::strerror(EBADF));
+    QTest::newRow("output closed, a file")
+        << QStringList{"%F"} << "closed output" << false << 3 << closed_output;
+    QTest::newRow("output closed, standard input spooled")
+        << QStringList() << "closed output" << true << 3 << closed_output;
+    QTest::newRow("output closed, --version")
+        << QStringList{"--version"} << "closed output" << false << 3 << closed_output;
+    QTest::newRow("output full, --help")
+        << QStringList{"--help"} << "full output" << false << 3
+        << "cannot write standard output: " + QByteArray(std::strerror(ENOSPC));
+}
+
+void TestQuintaraClean::closed_or_full_standard_stream()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stream);
+    QFETCH(bool, long_input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    if (stream == "full output" && !QFile::exists("/dev/full"))
+        QSKIP("this system has no /dev/full");
+    const QString file = write_file("closed_stream.txt", "하하하\n");
+    arguments.replaceInStrings("%F", file);
+    const QString out_path = dir_.filePath("closed_stream_out.txt");
+    const QString err_path = dir_.filePath("closed_stream_err.txt");
+    const QString spool_dir = dir_.filePath("closed_stream_spool");
+    QVERIFY(QDir().mkpath(spool_dir));
+    const QByteArray text = long_input ? text_to_cut(11, 20000) : QByteArray("네 네 네\n");
+    int in[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+    int out_fd = -1;
+    if (stream == "full output")
+        out_fd = ::open("/dev/full", O_WRONLY);
+    else if (stream != "closed output")
+        out_fd = ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0 || stream == "closed output");
+    const pid_t pid =
+        spawn_clean(arguments, stream == "closed input" ? -1 : in[0], out_fd, err_path,
+                    {CHUNK_VARIABLE + QByteArray("=65536"), "TMPDIR=" + spool_dir.toLocal8Bit()});
+    ::close(in[0]);
+    if (out_fd >= 0)
+        ::close(out_fd);
+    QVERIFY(pid > 0);
+    // The tool may end before it reads all of this.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written = ::write(in[1], text.constData() + done, size_t(text.size() - done));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(in[1]);
+    QCOMPARE(exit_status(pid), status);
+    QCOMPARE(read_file(err_path), "quintara-clean: " + message + "\n");
+    if (stream == "closed input")
+        QCOMPARE(read_file(out_path), QByteArray("하\n하\n"));
+    QCOMPARE(QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestQuintaraClean::nonblocking_standard_input_data()
+{
+    // A pipe left non-blocking by whatever started the tool, written a
+    // little at a time: read as a blocking one, in one window and spooled.
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    QTest::newRow("one window") << qsizetype(0);
+    QTest::newRow("spooled in windows of 4096") << qsizetype(4096);
+}
+
+void TestQuintaraClean::nonblocking_standard_input()
+{
+    QFETCH(qsizetype, chunk_bytes);
+    const QByteArray text = text_to_cut(13, 3000);
+    const QString out_path = dir_.filePath("nonblocking_out.txt");
+    const QString err_path = dir_.filePath("nonblocking_err.txt");
+    int in[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+    QCOMPARE(::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK), 0);
+    const int out_fd =
+        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0);
+    QList<QByteArray> environment;
+    if (chunk_bytes > 0)
+        environment.push_back(CHUNK_VARIABLE + QByteArray("=") + QByteArray::number(chunk_bytes));
+    const pid_t pid = spawn_clean({}, in[0], out_fd, err_path, environment);
+    ::close(in[0]);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    // Pauses between the pieces, so that the tool finds the pipe empty.
+    ::signal(SIGPIPE, SIG_IGN);
+    const qsizetype piece = text.size() / 4 + 1;
+    for (qsizetype done = 0; done < text.size();) {
+        QTest::qSleep(50);
+        const ssize_t written =
+            ::write(in[1], text.constData() + done, size_t(std::min(piece, text.size() - done)));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(in[1]);
+    QCOMPARE(exit_status(pid), 0);
+    QCOMPARE(read_file(err_path), QByteArray());
+    QVERIFY(read_file(out_path) == filtered(text, 2));
 }
 
 QTEST_APPLESS_MAIN(TestQuintaraClean)
