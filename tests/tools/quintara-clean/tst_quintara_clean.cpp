@@ -730,34 +730,62 @@ void TestQuintaraClean::long_standard_input_is_spooled()
 
 void TestQuintaraClean::spool_failure_is_reported_data()
 {
-    // Under a file-size limit the spool fails as on a full disk, partway.
+    // Under a file-size limit the spool fails as on a full disk, partway;
+    // and on a file system of 16 KiB (a tmpfs mounted for the tool alone,
+    // where the tests may mount one), it fills up partway.
     QTest::addColumn<QString>("tmpdir"); // relative to the test's directory
     QTest::addColumn<int>("size_limit_blocks");
+    QTest::addColumn<bool>("full_file_system");
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("no such directory") << "missing" << 0 << QByteArray(std::strerror(ENOENT));
-    QTest::newRow("not a directory") << "plain-file" << 0 << QByteArray(std::strerror(ENOTDIR));
+    QTest::newRow("no such directory")
+        << "missing" << 0 << false << QByteArray(std::strerror(ENOENT));
+    QTest::newRow("not a directory")
+        << "plain-file" << 0 << false << QByteArray(std::strerror(ENOTDIR));
     QTest::newRow("spool over the file-size limit")
-        << "spool-limit" << 16 << QByteArray(std::strerror(EFBIG));
+        << "spool-limit" << 16 << false << QByteArray(std::strerror(EFBIG));
+    QTest::newRow("full file system")
+        << "spool-full" << 0 << true << QByteArray(std::strerror(ENOSPC));
 }
 
 void TestQuintaraClean::spool_failure_is_reported()
 {
     QFETCH(QString, tmpdir);
     QFETCH(int, size_limit_blocks);
+    QFETCH(bool, full_file_system);
     QFETCH(QByteArray, reason);
     write_file("plain-file", "x");
     QVERIFY(QDir().mkpath(dir_.filePath("spool-limit")));
+    QVERIFY(QDir().mkpath(dir_.filePath("spool-full")));
     const QString directory = dir_.filePath(tmpdir);
     const QByteArray text = text_to_cut(9, 20000);
     QVERIFY(text.size() > 64 * 1024);
+    QVERIFY(filtered(text, 2).size() > 64 * 1024);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(CHUNK_VARIABLE, "4096");
     environment.insert("TMPDIR", directory);
     process.setProcessEnvironment(environment);
-    const QString limit =
+    QString script =
         size_limit_blocks > 0 ? QStringLiteral("ulimit -f %1; ").arg(size_limit_blocks) : "";
-    process.start("/bin/sh", {"-c", limit + "exec \"$0\"", QStringLiteral(QUINTARA_CLEAN)});
+    QStringList wrapper;
+    if (full_file_system) {
+        // In a mount namespace of its own, so that the mount ends with the
+        // tool and is seen by nothing else.
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (::geteuid() != 0 || unshare.isEmpty())
+            QSKIP("mounting a small file system needs root and unshare (util-linux)");
+        wrapper = {unshare, "--mount", "--propagation", "private", "--"};
+        QProcess probe;
+        probe.start(unshare, {"--mount", "--propagation", "private", "--", "mount", "-t", "tmpfs",
+                              "-o", "size=16k", "tmpfs", directory});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            QSKIP("a tmpfs cannot be mounted here");
+        script += "mount -t tmpfs -o size=16k tmpfs \"$TMPDIR\" || exit 99; ";
+    }
+    const QStringList command =
+        QStringList{"/bin/sh", "-c", script + "exec \"$0\"", QStringLiteral(QUINTARA_CLEAN)};
+    process.start((wrapper + command).first(), (wrapper + command).mid(1));
     QVERIFY(process.waitForStarted());
     process.write(text);
     process.closeWriteChannel();
