@@ -8,7 +8,8 @@
 // links written through to their targets; the mode and owner kept; a hard
 // link's other name kept; standard input refused as a usage error before
 // anything is read; a signal that ends the tool removing its temporary file;
-// and, under strace, the new file synced before its rename and the
+// a file cut short while it is read, left as it was cut, the tool stopping
+// there; and, under strace, the new file synced before its rename and the
 // directory after, and faults injected into those steps (a full disk, a
 // failed sync, a failed rename) leaving the file as it was and nothing
 // behind.
@@ -182,6 +183,8 @@ private slots:
     void standard_input_is_a_usage_error();
     void signal_removes_the_temporary_file_data();
     void signal_removes_the_temporary_file();
+    void file_cut_short_is_left_as_it_is_data();
+    void file_cut_short_is_left_as_it_is();
     void synced_then_renamed_then_directory_synced();
     void injected_fault_leaves_the_file_unchanged_data();
     void injected_fault_leaves_the_file_unchanged();
@@ -593,6 +596,74 @@ void TestCleanInPlace::signal_removes_the_temporary_file()
     QCOMPARE(WTERMSIG(status), signal_number);
     QVERIFY(same_state(state_of(file), before));
     QCOMPARE(entries_of(directory), QStringList{"long.txt"});
+}
+
+void TestCleanInPlace::file_cut_short_is_left_as_it_is_data()
+{
+    QTest::addColumn<qsizetype>("cut_by"); // bytes cut off; -1: all; -2: half
+    QTest::newRow("by 100 bytes") << qsizetype(100);
+    QTest::newRow("to half") << qsizetype(-2);
+    QTest::newRow("to nothing") << qsizetype(-1);
+}
+
+void TestCleanInPlace::file_cut_short_is_left_as_it_is()
+{
+    // Windows of 16 bytes make the run long; once its temporary file shows,
+    // the file is cut short. The tool says so, status 1, and stops there:
+    // the file is not replaced (it holds what was left of it), nothing is
+    // left behind, and the file named after it is not touched.
+    QFETCH(qsizetype, cut_by);
+    const QString directory = make_dir("cut");
+    const QByteArray text = transcript(100000);
+    const QString file = write("cut/long.txt", text);
+    const QString after = write("cut/after.txt", "하하하\n");
+    const QString err_path = path("cut_stderr.txt");
+    const FileState after_before = state_of(after);
+    const ino_t inode = state_of(file).inode;
+    QByteArray program = QUINTARA_CLEAN;
+    QByteArray in_place = "-i";
+    QByteArray one_thread = "--threads=1";
+    QByteArray name = QFile::encodeName(file);
+    QByteArray after_name = QFile::encodeName(after);
+    char* argv[] = {program.data(), in_place.data(),   one_thread.data(),
+                    name.data(),    after_name.data(), nullptr};
+    QByteArray chunk = CHUNK_VARIABLE + QByteArray("=16");
+    std::vector<char*> envp{chunk.data()};
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        envp.push_back(*entry);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray err_file = QFile::encodeName(err_path);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    QCOMPARE(posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool seen = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seen && std::chrono::steady_clock::now() < give_up) {
+        seen = entries_of(directory).size() > 2;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const qsizetype new_size = cut_by == -1   ? 0
+                               : cut_by == -2 ? text.size() / 2
+                                              : text.size() - cut_by;
+    QCOMPARE(::truncate(name.constData(), off_t(new_size)), 0);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(seen, "the temporary file never showed");
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(read_bytes(err_path), "quintara-clean: " + name +
+                                       ": the file became shorter while it was read; the file is "
+                                       "left unchanged\n");
+    const FileState left = state_of(file);
+    QCOMPARE(left.inode, inode);
+    QVERIFY(left.bytes == text.left(new_size));
+    QVERIFY(same_state(state_of(after), after_before));
+    QCOMPARE(entries_of(directory), QStringList({"after.txt", "long.txt"}));
 }
 
 namespace {
