@@ -8,8 +8,9 @@
 // status 3), --help, and a large input; --threads, and no thread started
 // with --threads 1 (counted through strace); standard input longer
 // than a window spooled to $TMPDIR (nothing left there) and a spool that
-// cannot be made or written (status 1, nothing written); a file cut short
-// while the tool writes it (status 1, never 0); a file-size limit on
+// cannot be made or written (status 1, nothing written), nothing of it
+// left behind when the tool is killed or unnamed files are refused; a file
+// cut short while the tool writes it (status 1, never 0); a file-size limit on
 // standard output (status 3 and a message, not SIGXFSZ); standard input
 // opened at a position other than its start; standard input or output
 // closed when the tool starts, and --help or --version that cannot be
@@ -208,6 +209,8 @@ private slots:
     void long_standard_input_is_spooled();
     void spool_failure_is_reported_data();
     void spool_failure_is_reported();
+    void spool_leaves_nothing_behind_data();
+    void spool_leaves_nothing_behind();
     void file_cut_short_while_written_data();
     void file_cut_short_while_written();
     void file_size_limit_on_standard_output_data();
@@ -796,6 +799,91 @@ void TestQuintaraClean::spool_failure_is_reported()
     QCOMPARE(process.readAllStandardError(),
              "quintara-clean: standard input: cannot spool to a temporary file in " +
                  directory.toLocal8Bit() + ": " + reason + "\n");
+}
+
+void TestQuintaraClean::spool_leaves_nothing_behind_data()
+{
+    // The spool's files have no name from the start where the file system
+    // offers that; where it does not (refused here through strace), they
+    // lose it as soon as they are made. Either way nothing is left in
+    // $TMPDIR, when the tool ends and when it is killed partway.
+    QTest::addColumn<bool>("unnamed_refused");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("unnamed files, killed partway") << false << true;
+    QTest::newRow("unnamed files refused, to the end") << true << false;
+}
+
+void TestQuintaraClean::spool_leaves_nothing_behind()
+{
+    QFETCH(bool, unnamed_refused);
+    QFETCH(bool, killed);
+    const QString spool_dir = dir_.filePath(killed ? "spool-killed" : "spool-named");
+    QVERIFY(QDir().mkpath(spool_dir));
+    const QByteArray chunk = "4096";
+    QByteArray text;
+    while (text.size() < 4 * 1024 * 1024)
+        text += text_to_cut(17, 20000);
+    const auto leftovers = [&] {
+        return QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    if (unnamed_refused) {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        // -P: only the calls on the directory itself, which is what an
+        // unnamed file is opened on; the named files are opened in it.
+        const QString log_path = dir_.filePath("spool_named.trace");
+        QProcess traced;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(CHUNK_VARIABLE, chunk);
+        environment.insert("TMPDIR", spool_dir);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+        traced.setProcessEnvironment(environment);
+        traced.start(strace,
+                     {"-f", "-qq", "-o", log_path, "-P", spool_dir, "-e", "trace=openat", "-e",
+                      "inject=openat:error=EOPNOTSUPP", QStringLiteral(QUINTARA_CLEAN)});
+        QVERIFY(traced.waitForStarted());
+        traced.write(text);
+        traced.closeWriteChannel();
+        QVERIFY(traced.waitForFinished(120000));
+        const QByteArray errors = traced.readAllStandardError();
+        if (errors.startsWith("strace: ") &&
+            (errors.contains("ptrace") || errors.contains("Operation not permitted")))
+            QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
+        QCOMPARE(errors, QByteArray());
+        QCOMPARE(traced.exitCode(), 0);
+        QVERIFY(traced.readAllStandardOutput() == filtered(text, 2));
+        QVERIFY2(read_file(log_path).contains("(INJECTED)"), "no unnamed file was asked for");
+        QCOMPARE(leftovers(), QStringList());
+        return;
+    }
+    int in[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+    const int out_fd = ::open("/dev/null", O_WRONLY);
+    QVERIFY(out_fd >= 0);
+    const pid_t pid = spawn_clean(
+        {}, in[0], out_fd, dir_.filePath("spool_killed_err.txt"),
+        {CHUNK_VARIABLE + QByteArray("=") + chunk, "TMPDIR=" + spool_dir.toLocal8Bit()});
+    ::close(in[0]);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    // Once 4 MiB are taken, more than a pipe holds, the tool has read
+    // several windows and is spooling; it is killed before the input ends.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written = ::write(in[1], text.constData() + done, size_t(text.size() - done));
+        QVERIFY(written > 0);
+        done += written;
+    }
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    ::close(in[1]);
+    QVERIFY2(WIFSIGNALED(status), "the tool ended before it was killed");
+    QCOMPARE(leftovers(), QStringList());
 }
 
 void TestQuintaraClean::file_cut_short_while_written_data()
