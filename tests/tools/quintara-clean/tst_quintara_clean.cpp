@@ -1026,7 +1026,8 @@ void TestQuintaraClean::standard_input_at_a_position()
     ::close(out_fd);
     QVERIFY(pid > 0);
     const int status = exit_status(pid);
-    // The descriptor is shared: a filtered input leaves it at the end.
+    // The descriptor is shared: a filtered input leaves it at the end, an
+    // invalid one where it stood.
     const off_t position = ::lseek(in_fd, 0, SEEK_CUR);
     ::close(in_fd);
     if (offset < 0) {
@@ -1037,6 +1038,7 @@ void TestQuintaraClean::standard_input_at_a_position()
     } else {
         QCOMPARE(status, 1);
         QCOMPARE(read_file(out_path), QByteArray());
+        QCOMPARE(position, off_t(before.size()));
         QCOMPARE(read_file(err_path),
                  "quintara-clean: standard input: invalid UTF-8 at byte offset " +
                      QByteArray::number(offset) + "\n");
