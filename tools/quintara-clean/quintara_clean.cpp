@@ -161,7 +161,8 @@ void print_usage(std::FILE* to)
                "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
                "     stopped there. With --in-place: a file's new text could not be\n"
                "     written (a read-only directory, a full disk, a file-size limit); the\n"
-               "     file was left as it was and the other files were still processed\n",
+               "     file was left as it was and the other files were still processed.\n"
+               "     Or the new text is in place but its directory could not be synced\n",
                to);
 }
 
