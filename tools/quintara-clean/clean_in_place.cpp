@@ -7,6 +7,7 @@
 // file was read from.
 #include "clean_in_place.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -66,8 +67,16 @@ std::uint64_t name_bits()
 std::string temporary_name_for(const std::string& file_name)
 {
     const std::size_t room = MAX_NAME_BYTES - 1 - (sizeof TEMPORARY_MARK - 1) - RANDOM_LENGTH;
+    // A name cut short is cut before a UTF-8 sequence, not inside one: some
+    // file systems (those of macOS) take only names that are valid UTF-8.
+    std::size_t kept = std::min(file_name.size(), room);
+    const auto continues = [&](std::size_t i) {
+        return (static_cast<unsigned char>(file_name[i]) & 0xC0) == 0x80;
+    };
+    for (int back = 0; back < 3 && kept > 0 && kept < file_name.size() && continues(kept); ++back)
+        --kept;
     std::string name(1, '.');
-    name.append(file_name, 0, room);
+    name.append(file_name, 0, kept);
     name.append(TEMPORARY_MARK);
     constexpr std::uint64_t alphabet = sizeof RANDOM_CHARACTERS - 1;
     std::uint64_t bits = name_bits();

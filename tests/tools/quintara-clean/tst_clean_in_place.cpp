@@ -12,7 +12,8 @@
 // there; and, under strace, the new file synced before its rename and the
 // directory after, and faults injected into those steps (a full disk, a
 // failed sync, a failed rename) leaving the file as it was and nothing
-// behind.
+// behind, and a long name shortened in the temporary file's name at a
+// character's edge.
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -186,6 +187,8 @@ private slots:
     void file_cut_short_is_left_as_it_is_data();
     void file_cut_short_is_left_as_it_is();
     void synced_then_renamed_then_directory_synced();
+    void long_name_gives_a_utf8_temporary_name_data();
+    void long_name_gives_a_utf8_temporary_name();
     void injected_fault_leaves_the_file_unchanged_data();
     void injected_fault_leaves_the_file_unchanged();
 
@@ -749,6 +752,47 @@ void TestCleanInPlace::synced_then_renamed_then_directory_synced()
             directory_synced || (sync.hasMatch() && sync.captured(2) == directory_fd);
     }
     QVERIFY2(directory_synced, "no fsync of the directory after the rename");
+}
+
+void TestCleanInPlace::long_name_gives_a_utf8_temporary_name_data()
+{
+    // A file name too long to be kept whole in the temporary file's name is
+    // shortened there at a character's edge: some file systems (those of
+    // macOS) take only UTF-8 names. ASCII letters in front put the cut at
+    // each byte of a Hangul syllable and of an emoji.
+    QTest::addColumn<QByteArray>("name");
+    for (int letters = 0; letters < 4; ++letters) {
+        const QByteArray front(letters, 'a');
+        QTest::newRow(QByteArray::number(letters) + " letters, then Hangul")
+            << front + QString(80, u'한').toUtf8();
+        QTest::newRow(QByteArray::number(letters) + " letters, then emoji")
+            << front + QString::fromUtf8("😀").repeated(60).toUtf8();
+    }
+}
+
+void TestCleanInPlace::long_name_gives_a_utf8_temporary_name()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(name.size() <= 255);
+    const QString file = write(QFile::decodeName(name), "하하하\n");
+    const QString log = path("long_name.trace");
+    // -xx: every string in hexadecimal, so that its bytes can be read back.
+    const Traced run = run_traced({"-f", "-xx", "-s", "512", "-o", log, "-e", "trace=openat"},
+                                  {"-i", "--threads=1", file});
+    if (run.status == -2)
+        QSKIP(run.err.constData());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(read_bytes(file), QByteArray("하\n"));
+    const QRegularExpression temporary_open(
+        QStringLiteral(R"re(openat\(\d+, "((?:\\x[0-9a-f]{2})+)", [^)]*O_EXCL)re"));
+    const auto made = temporary_open.match(QString::fromLatin1(read_bytes(log)));
+    QVERIFY2(made.hasMatch(), "no temporary file made");
+    const QByteArray temporary =
+        QByteArray::fromHex(made.captured(1).remove(QStringLiteral("\\x")).toLatin1());
+    QVERIFY2(temporary.startsWith("." + name.left(200)), temporary.constData());
+    QVERIFY(temporary.size() <= 255);
+    QVERIFY2(QString::fromUtf8(temporary).toUtf8() == temporary,
+             "the temporary file's name is not UTF-8");
 }
 
 void TestCleanInPlace::injected_fault_leaves_the_file_unchanged_data()
