@@ -4,8 +4,9 @@
 // not valid UTF-8 is reported on standard error, contributes nothing to the
 // output, and makes the exit status 1; a bad option gives status 2; a failed
 // write of standard output stops the tool with status 3. A file that is cut
-// short while it is read ends the tool with status 1 and a message, after
-// what was already written. The filtered text of standard input longer than
+// short while it is read, or memory that runs out while an input is
+// filtered, ends the tool with status 1 and a message, after what was
+// already written. The filtered text of standard input longer than
 // a window is spooled to unnamed files in $TMPDIR; a spool that cannot be
 // made or written is reported with its cause, status 1, and nothing of that
 // input is written.
@@ -33,8 +34,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -155,7 +158,8 @@ void print_usage(std::FILE* to)
                "  1  an input could not be read, was not valid UTF-8 or (with --in-place)\n"
                "     was not a regular file, or standard input could not be spooled to\n"
                "     $TMPDIR: nothing of it was written, the other inputs were; or a file\n"
-               "     became shorter while it was read: the tool stopped there\n"
+               "     became shorter while it was read, or memory ran out while an input\n"
+               "     was filtered: the tool stopped there\n"
                "  2  bad usage: an unknown option, a bad value, or --in-place without a\n"
                "     FILE or with -; nothing was read\n"
                "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
@@ -226,6 +230,34 @@ void report_shrunk_file(int)
     if (quintara::clean::progress_line_shown())
         write_to_standard_error("\n");
     write_to_standard_error(shrunk_message);
+    ::_exit(EXIT_INPUT_FAILED);
+}
+
+// What to say when memory runs out while an input is filtered.
+char out_of_memory_message[4200] = "quintara-clean: not enough memory\n";
+
+// Ends the tool when an exception escapes, on whichever thread it is thrown.
+// Memory that runs out (std::bad_alloc, from the filter's buffers or the
+// tool's own) is reported for the input under way, status 1; anything else
+// aborts, as it would without this. Either way the temporary file of an
+// in-place edit is removed first.
+[[noreturn]] void end_on_uncaught_exception()
+{
+    quintara::clean::remove_pending_temporary_file();
+    bool out_of_memory = false;
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        } catch (...) {
+        }
+    }
+    if (quintara::clean::progress_line_shown())
+        write_to_standard_error("\n");
+    if (!out_of_memory)
+        std::abort();
+    write_to_standard_error(out_of_memory_message);
     ::_exit(EXIT_INPUT_FAILED);
 }
 
@@ -311,6 +343,8 @@ bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, 
     const std::string shown = display_name(name);
     std::snprintf(shrunk_message, sizeof shrunk_message,
                   "%s: %s: the file became shorter while it was read\n", PROGRAM, shown.c_str());
+    std::snprintf(out_of_memory_message, sizeof out_of_memory_message,
+                  "%s: %s: not enough memory to filter it\n", PROGRAM, shown.c_str());
     int fd = STDIN_FILENO;
     if (name != "-") {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -363,6 +397,8 @@ bool edit_one(const std::string& name, quintara::clean::InputCleaner& cleaner, i
     std::snprintf(shrunk_message, sizeof shrunk_message,
                   "%s: %s: the file became shorter while it was read%s\n", PROGRAM, shown,
                   unchanged);
+    std::snprintf(out_of_memory_message, sizeof out_of_memory_message,
+                  "%s: %s: not enough memory to filter it%s\n", PROGRAM, shown, unchanged);
     quintara::clean::InPlaceFile file(name);
     if (!file.open()) {
         if (file.failed_step() == EditStep::not_regular)
@@ -486,6 +522,7 @@ void remove_temporary_files_on_signals()
 int main(int argc, char** argv)
 {
     hold_closed_standard_descriptors();
+    std::set_terminate(end_on_uncaught_exception);
     // A closed pipe on standard output is reported as a failed write (EPIPE,
     // status 3) rather than ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);

@@ -46,6 +46,7 @@ namespace {
 
 using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
+using clean_test::random_stretch;
 using clean_test::transcript;
 
 // The user and group that the tests run the tool as, when they run as root,
@@ -62,6 +63,7 @@ struct Call {
     QStringList arguments = {};
     qsizetype chunk_bytes = 0;      // 0: the default
     int size_limit_blocks = 0;      // ulimit -f; 0: none
+    int memory_limit_kib = 0;       // ulimit -v; 0: none
     bool as_nobody = false;         // as the user nobody, when the tests run as root
     QString umask = "022";          // the tool's umask
     QString working_directory = {}; // empty: this process's
@@ -79,6 +81,8 @@ Run clean(const Call& call)
     QString script = "umask " + call.umask + "; ";
     if (call.size_limit_blocks > 0)
         script += QStringLiteral("ulimit -f %1; ").arg(call.size_limit_blocks);
+    if (call.memory_limit_kib > 0)
+        script += QStringLiteral("ulimit -v %1; ").arg(call.memory_limit_kib);
     script += "exec \"$0\" \"$@\"";
     QStringList arguments{"-c", script};
     if (call.as_nobody && ::geteuid() == 0)
@@ -272,47 +276,56 @@ void TestCleanInPlace::replaces_each_file()
 void TestCleanInPlace::failure_leaves_the_file_unchanged_data()
 {
     // The file at case/NAME is named between two good files, which are
-    // replaced all the same; the file and its directory are as they were.
+    // replaced all the same (but for the second, where the tool stops at
+    // the file); the file and its directory are as they were.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message"); // after "quintara-clean: PATH: "; %D: its directory
     QTest::addColumn<qsizetype>("chunk_bytes");
     QTest::addColumn<int>("size_limit_blocks");
     QTest::addColumn<bool>("as_nobody");
+    QTest::addColumn<int>("memory_limit_kib"); // ulimit -v; 0: none
+    QTest::addColumn<bool>("stops");           // the tool stops there: the file after is kept
     const QByteArray unchanged = "; the file is left unchanged";
     for (const qsizetype chunk : {qsizetype(0), qsizetype(7)}) {
         QTest::newRow("invalid UTF-8 late in the file, windows of " + QByteArray::number(chunk))
             << "invalid" << 1
             << "invalid UTF-8 at byte offset " + QByteArray::number(transcript(2000).size()) +
                    unchanged
-            << chunk << 0 << false;
+            << chunk << 0 << false << 0 << false;
     }
     // 16 blocks are 8 or 16 KiB, as the shell counts; the good files are smaller.
     QTest::newRow("over the file-size limit")
         << "large" << 3
         << "cannot write the filtered text to a temporary file in %D: " +
                QByteArray(strerror(EFBIG)) + unchanged
-        << qsizetype(0) << 16 << false;
+        << qsizetype(0) << 16 << false << 0 << false;
+    // A stretch of a million syllables, whose filtering takes far more than
+    // 8 MiB; the tool itself starts in less. Memory may run out on any
+    // thread, and the tool stops there.
+    QTest::newRow("over the memory limit")
+        << "stretch" << 1 << "not enough memory to filter it" + unchanged << qsizetype(0) << 0
+        << false << 8192 << true;
     QTest::newRow("read-only directory")
         << "read-only directory" << 3
         << "cannot create a temporary file in %D: " + QByteArray(strerror(EACCES)) + unchanged
-        << qsizetype(0) << 0 << true;
-    QTest::newRow("unreadable file")
-        << "unreadable" << 1 << QByteArray(strerror(EACCES)) << qsizetype(0) << 0 << true;
+        << qsizetype(0) << 0 << true << 0 << false;
+    QTest::newRow("unreadable file") << "unreadable" << 1 << QByteArray(strerror(EACCES))
+                                     << qsizetype(0) << 0 << true << 0 << false;
     QTest::newRow("missing file") << "missing" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0)
-                                  << 0 << false;
+                                  << 0 << false << 0 << false;
     // Not the directory it is in.
     QTest::newRow("empty name") << "empty name" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0)
-                                << 0 << false;
+                                << 0 << false << 0 << false;
     QTest::newRow("directory") << "directory" << 1 << QByteArray(strerror(EISDIR)) << qsizetype(0)
-                               << 0 << false;
+                               << 0 << false << 0 << false;
     QTest::newRow("FIFO") << "fifo" << 1
                           << QByteArray("not a regular file, which --in-place cannot replace")
-                          << qsizetype(0) << 0 << false;
-    QTest::newRow("dangling link")
-        << "dangling link" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0) << 0 << false;
-    QTest::newRow("link to itself")
-        << "looping link" << 1 << QByteArray(strerror(ELOOP)) << qsizetype(0) << 0 << false;
+                          << qsizetype(0) << 0 << false << 0 << false;
+    QTest::newRow("dangling link") << "dangling link" << 1 << QByteArray(strerror(ENOENT))
+                                   << qsizetype(0) << 0 << false << 0 << false;
+    QTest::newRow("link to itself") << "looping link" << 1 << QByteArray(strerror(ELOOP))
+                                    << qsizetype(0) << 0 << false << 0 << false;
 }
 
 void TestCleanInPlace::failure_leaves_the_file_unchanged()
@@ -323,8 +336,13 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     QFETCH(qsizetype, chunk_bytes);
     QFETCH(int, size_limit_blocks);
     QFETCH(bool, as_nobody);
+    QFETCH(int, memory_limit_kib);
+    QFETCH(bool, stops);
     if (as_nobody && !can_run_as_nobody())
         QSKIP("running as nobody needs setpriv (util-linux)");
+    if (memory_limit_kib > 0 &&
+        clean({.arguments = {"--version"}, .memory_limit_kib = memory_limit_kib}).status != 0)
+        QSKIP("the tool does not start under the memory limit (a sanitizer build)");
     // Writable by nobody, for the good files.
     change_mode(make_dir("ok"), 0777);
     const QString first = write("ok/first.txt", "네 네 네\n");
@@ -337,6 +355,8 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
         write_bytes(file, transcript(8000));
     else if (kind == "read-only directory")
         write_bytes(file, transcript(10));
+    else if (kind == "stretch")
+        write_bytes(file, random_stretch(1000000));
     else if (kind == "unreadable") {
         write_bytes(file, transcript(10));
         change_mode(file, 0);
@@ -356,6 +376,7 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     const Run run = clean({.arguments = {"-i", first, file, second},
                            .chunk_bytes = chunk_bytes,
                            .size_limit_blocks = size_limit_blocks,
+                           .memory_limit_kib = memory_limit_kib,
                            .as_nobody = as_nobody});
     change_mode(directory, 0755);
     QCOMPARE(run.status, status);
@@ -366,7 +387,7 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     QVERIFY(same_state(state_of(file), before));
     QCOMPARE(entries_of(directory), entries_before);
     QCOMPARE(read_bytes(first), QByteArray("네\n"));
-    QCOMPARE(read_bytes(second), QByteArray("하\n"));
+    QCOMPARE(read_bytes(second), QByteArray(stops ? "하하하\n" : "하\n"));
     QCOMPARE(entries_of(path("ok")), QStringList({"first.txt", "second.txt"}));
 }
 

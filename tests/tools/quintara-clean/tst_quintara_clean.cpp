@@ -14,7 +14,8 @@
 // standard output (status 3 and a message, not SIGXFSZ); standard input
 // opened at a position other than its start; standard input or output
 // closed when the tool starts, and --help or --version that cannot be
-// written; and a non-blocking pipe on standard input.
+// written; a non-blocking pipe on standard input; and memory that runs
+// out (status 1 and a message, not an abort).
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -217,6 +218,8 @@ private slots:
     void file_size_limit_on_standard_output();
     void standard_input_at_a_position_data();
     void standard_input_at_a_position();
+    void out_of_memory_is_reported_data();
+    void out_of_memory_is_reported();
     void closed_or_full_standard_stream_data();
     void closed_or_full_standard_stream();
     void nonblocking_standard_input_data();
@@ -1043,6 +1046,58 @@ void TestQuintaraClean::standard_input_at_a_position()
                  "quintara-clean: standard input: invalid UTF-8 at byte offset " +
                      QByteArray::number(offset) + "\n");
     }
+}
+
+void TestQuintaraClean::out_of_memory_is_reported_data()
+{
+    // Under a limit on the process's memory (ulimit -v): a window's buffer
+    // of 1 GiB for a pipe, and the filter's buffers for a stretch of a
+    // million syllables, which take far more than 8 MiB. Memory may run
+    // out on any thread; the tool says so for the input under way, status
+    // 1, and stops there, after what it wrote of the inputs before.
+    QTest::addColumn<bool>("stretch_file"); // else a pipe on standard input
+    QTest::addColumn<int>("memory_limit_kib");
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    QTest::newRow("pipe, a window larger than the limit")
+        << false << 262144 << qsizetype(1) * 1024 * 1024 * 1024;
+    QTest::newRow("file, one long stretch") << true << 8192 << qsizetype(0);
+}
+
+void TestQuintaraClean::out_of_memory_is_reported()
+{
+    QFETCH(bool, stretch_file);
+    QFETCH(int, memory_limit_kib);
+    QFETCH(qsizetype, chunk_bytes);
+    const QString good = write_file("memory_good.txt", "네 네 네\n");
+    const QString stretch =
+        stretch_file ? write_file("memory_stretch.txt", clean_test::random_stretch(1000000)) : "-";
+    const auto run_limited = [&](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (chunk_bytes > 0)
+            environment.insert(CHUNK_VARIABLE, QString::number(chunk_bytes));
+        process.setProcessEnvironment(environment);
+        process.start(
+            "/bin/sh",
+            QStringList{"-c",
+                        QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(memory_limit_kib),
+                        QStringLiteral(QUINTARA_CLEAN)} +
+                arguments);
+        process.waitForStarted();
+        process.write("하하하 하하하 하하하\n");
+        process.closeWriteChannel();
+        process.waitForFinished(120000);
+        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+    if (run_limited({"--version"}).status != 0)
+        QSKIP("the tool does not start under the memory limit (a sanitizer build)");
+    const Run run = run_limited({good, stretch, good});
+    QCOMPARE(run.err, "quintara-clean: " +
+                          (stretch_file ? stretch.toLocal8Bit() : QByteArray("standard input")) +
+                          ": not enough memory to filter it\n");
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray("네\n"));
 }
 
 void TestQuintaraClean::closed_or_full_standard_stream_data()
