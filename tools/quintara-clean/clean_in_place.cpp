@@ -110,6 +110,16 @@ std::string joined_path(const std::string& base, const std::string& path)
     return base.ends_with('/') ? base + path : base + "/" + path;
 }
 
+// When the file of `status` was last modified.
+struct timespec modification_time(const struct stat& status)
+{
+#ifdef __APPLE__
+    return status.st_mtimespec;
+#else
+    return status.st_mtim;
+#endif
+}
+
 // Writes what the system holds of `fd` through to the storage device. On
 // macOS fsync only hands the data to the drive, whose cache may lose it on
 // power loss, and F_FULLFSYNC asks for it to be written; a file system that
@@ -214,6 +224,8 @@ bool InPlaceFile::open()
     if (!S_ISREG(opened.st_mode))
         return fail(EditStep::not_regular, 0);
     ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) & ~O_NONBLOCK);
+    size_ = opened.st_size;
+    modified_ = modification_time(opened);
     owner_ = opened.st_uid;
     group_ = opened.st_gid;
     mode_ = opened.st_mode & 07777;
@@ -251,6 +263,15 @@ bool InPlaceFile::create_temporary()
 
 bool InPlaceFile::commit()
 {
+    struct stat now {};
+    if (::fstat(input_, &now) == 0) {
+        const struct timespec modified = modification_time(now);
+        if (now.st_size != size_ || modified.tv_sec != modified_.tv_sec ||
+            modified.tv_nsec != modified_.tv_nsec) {
+            abandon();
+            return fail(EditStep::changed, 0);
+        }
+    }
     if (const int error = sync_to_storage(temporary_); error != 0) {
         abandon();
         return fail(EditStep::sync, error);

@@ -12,9 +12,10 @@
 // input is written.
 //
 // With --in-place each file named is replaced by its filtered text instead
-// (clean_in_place.h); a file that cannot be read, is not valid UTF-8 or is
-// not a regular file (status 1), or whose new text cannot be written
-// (status 3), is left as it was, and the other files are still processed.
+// (clean_in_place.h); a file that cannot be read, is not valid UTF-8, is
+// not a regular file or is written to while it is read (status 1), or whose
+// new text cannot be written (status 3), is left as it was, and the other
+// files are still processed.
 // The exit status is the highest that applies. --progress draws a progress
 // line on standard error when it is a terminal (clean_progress.h).
 //
@@ -156,10 +157,11 @@ void print_usage(std::FILE* to)
                "Exit status (the highest that applies, when several do):\n"
                "  0  every input was filtered and written, or replaced\n"
                "  1  an input could not be read, was not valid UTF-8 or (with --in-place)\n"
-               "     was not a regular file, or standard input could not be spooled to\n"
-               "     $TMPDIR: nothing of it was written, the other inputs were; or a file\n"
-               "     became shorter while it was read, or memory ran out while an input\n"
-               "     was filtered: the tool stopped there\n"
+               "     was not a regular file or was written to while it was read, or\n"
+               "     standard input could not be spooled to $TMPDIR: nothing of it was\n"
+               "     written, the other inputs were; or a file became shorter while it\n"
+               "     was read, or memory ran out while an input was filtered: the tool\n"
+               "     stopped there\n"
                "  2  bad usage: an unknown option, a bad value, or --in-place without a\n"
                "     FILE or with -; nothing was read\n"
                "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
@@ -448,6 +450,10 @@ bool edit_one(const std::string& name, quintara::clean::InputCleaner& cleaner, i
         file.commit();
     switch (file.failed_step()) {
     case EditStep::none:
+        return true;
+    case EditStep::changed:
+        report("%s: %s: the file was written to while it was read%s\n", PROGRAM, shown, unchanged);
+        raise_status(status, EXIT_INPUT_FAILED);
         return true;
     case EditStep::write:
         report("%s: %s: cannot write the filtered text to a temporary file in %s: %s%s\n", PROGRAM,

@@ -8,12 +8,11 @@
 // links written through to their targets; the mode and owner kept; a hard
 // link's other name kept; standard input refused as a usage error before
 // anything is read; a signal that ends the tool removing its temporary file;
-// a file cut short while it is read, left as it was cut, the tool stopping
-// there; and, under strace, the new file synced before its rename and the
-// directory after, and faults injected into those steps (a full disk, a
-// failed sync, a failed rename) leaving the file as it was and nothing
-// behind, and a long name shortened in the temporary file's name at a
-// character's edge.
+// a file cut short (the tool stopping there), appended to or written over
+// while it is read, left as the change left it; and, under strace, the new file synced before its
+// rename and the directory after, and faults injected into those steps (a full disk, a failed sync,
+// a failed rename) leaving the file as it was and nothing behind, and a long name shortened in the
+// temporary file's name at a character's edge.
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -188,8 +187,8 @@ private slots:
     void standard_input_is_a_usage_error();
     void signal_removes_the_temporary_file_data();
     void signal_removes_the_temporary_file();
-    void file_cut_short_is_left_as_it_is_data();
-    void file_cut_short_is_left_as_it_is();
+    void file_changed_while_read_is_left_as_it_is_data();
+    void file_changed_while_read_is_left_as_it_is();
     void synced_then_renamed_then_directory_synced();
     void long_name_gives_a_utf8_temporary_name_data();
     void long_name_gives_a_utf8_temporary_name();
@@ -622,26 +621,38 @@ void TestCleanInPlace::signal_removes_the_temporary_file()
     QCOMPARE(entries_of(directory), QStringList{"long.txt"});
 }
 
-void TestCleanInPlace::file_cut_short_is_left_as_it_is_data()
+void TestCleanInPlace::file_changed_while_read_is_left_as_it_is_data()
 {
-    QTest::addColumn<qsizetype>("cut_by"); // bytes cut off; -1: all; -2: half
-    QTest::newRow("by 100 bytes") << qsizetype(100);
-    QTest::newRow("to half") << qsizetype(-2);
-    QTest::newRow("to nothing") << qsizetype(-1);
+    // Cut short, the file may have given bytes it never held: the tool stops
+    // there. Text appended or written over it is not lost: the file is kept
+    // as the writer left it, and the tool goes on to the next file.
+    QTest::addColumn<QString>("change");     // "cut", "append", "overwrite"
+    QTest::addColumn<qsizetype>("cut_by");   // bytes cut off; -1: all; -2: half
+    QTest::addColumn<QByteArray>("message"); // after "quintara-clean: PATH: "
+    QTest::addColumn<bool>("stops");         // the tool stops there: the file after is kept
+    const QByteArray shorter = "the file became shorter while it was read";
+    const QByteArray written = "the file was written to while it was read";
+    QTest::newRow("cut by 100 bytes") << "cut" << qsizetype(100) << shorter << true;
+    QTest::newRow("cut to half") << "cut" << qsizetype(-2) << shorter << true;
+    QTest::newRow("cut to nothing") << "cut" << qsizetype(-1) << shorter << true;
+    QTest::newRow("text appended") << "append" << qsizetype(0) << written << false;
+    QTest::newRow("text written over") << "overwrite" << qsizetype(0) << written << false;
 }
 
-void TestCleanInPlace::file_cut_short_is_left_as_it_is()
+void TestCleanInPlace::file_changed_while_read_is_left_as_it_is()
 {
     // Windows of 16 bytes make the run long; once its temporary file shows,
-    // the file is cut short. The tool says so, status 1, and stops there:
-    // the file is not replaced (it holds what was left of it), nothing is
-    // left behind, and the file named after it is not touched.
+    // the file is changed. The tool says so, status 1: the file is not
+    // replaced (it holds what the change left), and nothing is left behind.
+    QFETCH(QString, change);
     QFETCH(qsizetype, cut_by);
-    const QString directory = make_dir("cut");
+    QFETCH(QByteArray, message);
+    QFETCH(bool, stops);
+    const QString directory = make_dir("changed");
     const QByteArray text = transcript(100000);
-    const QString file = write("cut/long.txt", text);
-    const QString after = write("cut/after.txt", "하하하\n");
-    const QString err_path = path("cut_stderr.txt");
+    const QString file = write("changed/long.txt", text);
+    const QString after = write("changed/after.txt", "하하하\n");
+    const QString err_path = path("changed_stderr.txt");
     const FileState after_before = state_of(after);
     const ino_t inode = state_of(file).inode;
     QByteArray program = QUINTARA_CLEAN;
@@ -671,22 +682,39 @@ void TestCleanInPlace::file_cut_short_is_left_as_it_is()
         if (!seen)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const qsizetype new_size = cut_by == -1   ? 0
-                               : cut_by == -2 ? text.size() / 2
-                                              : text.size() - cut_by;
-    QCOMPARE(::truncate(name.constData(), off_t(new_size)), 0);
+    QByteArray left_text = text;
+    if (change == "cut") {
+        left_text.truncate(cut_by == -1   ? 0
+                           : cut_by == -2 ? text.size() / 2
+                                          : text.size() - cut_by);
+        QCOMPARE(::truncate(name.constData(), off_t(left_text.size())), 0);
+    } else {
+        // Appended, or written over the last line of its kind (still valid
+        // UTF-8, and near the end, which the tool reads last).
+        const QByteArray bytes = change == "append" ? "네 네 네 appended\n" : "하 하 하\n";
+        const off_t at =
+            change == "append" ? off_t(text.size()) : off_t(text.lastIndexOf("네 네 네\n"));
+        QVERIFY(at > text.size() - 100);
+        left_text.replace(qsizetype(at), bytes.size(), bytes);
+        const int fd = ::open(name.constData(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::pwrite(fd, bytes.constData(), size_t(bytes.size()), at), ssize_t(bytes.size()));
+        ::close(fd);
+    }
     int status = 0;
     QCOMPARE(::waitpid(pid, &status, 0), pid);
     QVERIFY2(seen, "the temporary file never showed");
     QVERIFY2(WIFEXITED(status), "ended by a signal");
     QCOMPARE(WEXITSTATUS(status), 1);
-    QCOMPARE(read_bytes(err_path), "quintara-clean: " + name +
-                                       ": the file became shorter while it was read; the file is "
-                                       "left unchanged\n");
+    QCOMPARE(read_bytes(err_path),
+             "quintara-clean: " + name + ": " + message + "; the file is left unchanged\n");
     const FileState left = state_of(file);
     QCOMPARE(left.inode, inode);
-    QVERIFY(left.bytes == text.left(new_size));
-    QVERIFY(same_state(state_of(after), after_before));
+    QVERIFY(left.bytes == left_text);
+    if (stops)
+        QVERIFY(same_state(state_of(after), after_before));
+    else
+        QCOMPARE(read_bytes(after), QByteArray("하\n"));
     QCOMPARE(entries_of(directory), QStringList({"after.txt", "long.txt"}));
 }
 
