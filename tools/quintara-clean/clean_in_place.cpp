@@ -7,6 +7,8 @@
 // file was read from.
 #include "clean_in_place.h"
 
+#include "clean_signals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -234,19 +236,29 @@ bool InPlaceFile::open()
 
 bool InPlaceFile::create_temporary()
 {
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        temporary_name_ = temporary_name_for(file_name_);
-        // The owner's alone until it has the file's mode.
-        temporary_ = ::openat(directory_, temporary_name_.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (temporary_ >= 0)
-            break;
-        if (errno != EEXIST && errno != EINTR)
-            return fail(EditStep::create_temporary, errno);
+    {
+        // No signal that ends the tool comes between the file's making and
+        // the record of its name, which its handler removes.
+        const EndingSignalsHeld held;
+        for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+            temporary_name_ = temporary_name_for(file_name_);
+            // The owner's alone until it has the file's mode.
+            temporary_ = ::openat(directory_, temporary_name_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (temporary_ >= 0)
+                break;
+            if (errno != EEXIST && errno != EINTR) {
+                const int error = errno;
+                temporary_name_.clear();
+                return fail(EditStep::create_temporary, error);
+            }
+        }
+        if (temporary_ < 0) {
+            temporary_name_.clear();
+            return fail(EditStep::create_temporary, EEXIST);
+        }
+        set_pending(directory_, temporary_name_);
     }
-    if (temporary_ < 0)
-        return fail(EditStep::create_temporary, EEXIST);
-    set_pending(directory_, temporary_name_);
     // The owner and group first: a change of owner clears the set-user-ID
     // and set-group-ID bits, which the mode then sets again. Only a
     // privileged process may give a file away; anyone may keep a group they

@@ -25,6 +25,7 @@
 #include "clean_input.h"
 #include "clean_output.h"
 #include "clean_progress.h"
+#include "clean_signals.h"
 #include "clean_spool.h"
 
 #include <algorithm>
@@ -511,7 +512,7 @@ std::optional<unsigned long long> total_bytes(const std::vector<std::string>& in
 // ignored.
 void remove_temporary_files_on_signals()
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal_number : quintara::clean::ENDING_SIGNALS) {
         struct sigaction previous {};
         if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
             continue;

@@ -7,7 +7,8 @@
 // regular file, a dangling or looping link, or an empty name; symbolic
 // links written through to their targets; the mode and owner kept; a hard
 // link's other name kept; standard input refused as a usage error before
-// anything is read; a signal that ends the tool removing its temporary file;
+// anything is read; a signal that ends the tool removing its temporary file,
+// even as the file is made;
 // a file cut short (the tool stopping there), appended to or written over
 // while it is read, left as the change left it; and, under strace, the new file synced before its
 // rename and the directory after, and faults injected into those steps (a full disk, a failed sync,
@@ -187,6 +188,8 @@ private slots:
     void standard_input_is_a_usage_error();
     void signal_removes_the_temporary_file_data();
     void signal_removes_the_temporary_file();
+    void signal_as_the_temporary_file_is_made_data();
+    void signal_as_the_temporary_file_is_made();
     void file_changed_while_read_is_left_as_it_is_data();
     void file_changed_while_read_is_left_as_it_is();
     void synced_then_renamed_then_directory_synced();
@@ -619,6 +622,80 @@ void TestCleanInPlace::signal_removes_the_temporary_file()
     QCOMPARE(WTERMSIG(status), signal_number);
     QVERIFY(same_state(state_of(file), before));
     QCOMPARE(entries_of(directory), QStringList{"long.txt"});
+}
+
+void TestCleanInPlace::signal_as_the_temporary_file_is_made_data()
+{
+    // strace holds each file the tool opens for a while after it is made, so
+    // that the signal comes between the making of the temporary file and the
+    // next step: on one thread, and with the pool's workers running (started
+    // for a first, larger file), to any of which the signal could go.
+    QTest::addColumn<QString>("threads");
+    QTest::addColumn<bool>("first_file");
+    QTest::newRow("one thread") << "1" << false;
+    QTest::newRow("workers running") << "4" << true;
+}
+
+void TestCleanInPlace::signal_as_the_temporary_file_is_made()
+{
+#ifndef __linux__
+    QSKIP("the system calls are held through strace, on Linux");
+#else
+    QFETCH(QString, threads);
+    QFETCH(bool, first_file);
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    const QString directory = make_dir("held");
+    const QString first = write("held/first.txt", transcript(30000));
+    const QString file = write("held/f.txt", "하하하\n");
+    const FileState before = state_of(file);
+    QStringList arguments{"-f",
+                          "-qq",
+                          "-o",
+                          "/dev/null",
+                          "-e",
+                          "trace=openat",
+                          "-e",
+                          "inject=openat:delay_exit=300000",
+                          QStringLiteral(QUINTARA_CLEAN),
+                          "-i",
+                          "--threads=" + threads};
+    if (first_file)
+        arguments << first;
+    arguments << file;
+    QProcess traced;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    traced.setProcessEnvironment(environment);
+    traced.start(strace, arguments);
+    QVERIFY(traced.waitForStarted());
+    const auto made = [&] {
+        return !entries_of(directory).filter(QStringLiteral(".f.txt.quintara-clean-")).isEmpty();
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!made() && traced.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!made()) {
+        traced.waitForFinished();
+        const QByteArray errors = traced.readAllStandardError();
+        if (errors.contains("ptrace") || errors.contains("not permitted"))
+            QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
+        QFAIL(qPrintable("the temporary file never showed: " + QString::fromLocal8Bit(errors)));
+    }
+    // The tool is strace's one child.
+    const QString strace_pid = QString::number(traced.processId());
+    QFile children("/proc/" + strace_pid + "/task/" + strace_pid + "/children");
+    if (!children.open(QIODevice::ReadOnly))
+        QSKIP("this kernel does not list a process's children");
+    const pid_t tool = static_cast<pid_t>(children.readAll().trimmed().toLongLong());
+    QVERIFY(tool > 0);
+    QCOMPARE(::kill(tool, SIGTERM), 0);
+    QVERIFY(traced.waitForFinished(60000));
+    QCOMPARE(entries_of(directory), QStringList({"f.txt", "first.txt"}));
+    QVERIFY(same_state(state_of(file), before));
+#endif
 }
 
 void TestCleanInPlace::file_changed_while_read_is_left_as_it_is_data()
