@@ -4,6 +4,7 @@
 
 #include "clean_chunk_cut.h"
 #include "clean_cpu_count.h"
+#include "clean_signals.h"
 #include "clean_utf8_check.h"
 
 #include <algorithm>
@@ -172,7 +173,9 @@ void ChunkFilter::start_workers()
     // worker that starts the others while the rest take parts slows them
     // all (clean_bench's transcript-like Korean shows it). Where the system has
     // no thread to give, the threads there are (the caller's at least) take
-    // all the parts.
+    // all the parts. The workers take none of the signals that end the tool
+    // (clean_signals.h).
+    const EndingSignalsHeld held;
     while (workers_.size() + 1 < threads_) {
         try {
             workers_.emplace_back([this] { work(); });

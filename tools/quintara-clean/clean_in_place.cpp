@@ -7,6 +7,9 @@
 // file was read from.
 #include "clean_in_place.h"
 
+#include "clean_signals.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -66,8 +69,16 @@ std::uint64_t name_bits()
 std::string temporary_name_for(const std::string& file_name)
 {
     const std::size_t room = MAX_NAME_BYTES - 1 - (sizeof TEMPORARY_MARK - 1) - RANDOM_LENGTH;
+    // A name cut short is cut before a UTF-8 sequence, not inside one: some
+    // file systems (those of macOS) take only names that are valid UTF-8.
+    std::size_t kept = std::min(file_name.size(), room);
+    const auto continues = [&](std::size_t i) {
+        return (static_cast<unsigned char>(file_name[i]) & 0xC0) == 0x80;
+    };
+    for (int back = 0; back < 3 && kept > 0 && kept < file_name.size() && continues(kept); ++back)
+        --kept;
     std::string name(1, '.');
-    name.append(file_name, 0, room);
+    name.append(file_name, 0, kept);
     name.append(TEMPORARY_MARK);
     constexpr std::uint64_t alphabet = sizeof RANDOM_CHARACTERS - 1;
     std::uint64_t bits = name_bits();
@@ -99,6 +110,16 @@ std::string joined_path(const std::string& base, const std::string& path)
     if (path.starts_with('/') || base == ".")
         return path;
     return base.ends_with('/') ? base + path : base + "/" + path;
+}
+
+// When the file of `status` was last modified.
+struct timespec modification_time(const struct stat& status)
+{
+#ifdef __APPLE__
+    return status.st_mtimespec;
+#else
+    return status.st_mtim;
+#endif
 }
 
 // Writes what the system holds of `fd` through to the storage device. On
@@ -144,6 +165,10 @@ void InPlaceFile::set_failure(EditStep step, int error_number)
 
 bool InPlaceFile::open()
 {
+    // No file has the empty name; taken apart below, it would stand for
+    // the current directory.
+    if (name_.empty())
+        return fail(EditStep::open_input, ENOENT);
     // The directory part and the last name; "dir/" stands for "dir/.".
     const std::size_t slash = name_.rfind('/');
     directory_path_ = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
@@ -201,6 +226,8 @@ bool InPlaceFile::open()
     if (!S_ISREG(opened.st_mode))
         return fail(EditStep::not_regular, 0);
     ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) & ~O_NONBLOCK);
+    size_ = opened.st_size;
+    modified_ = modification_time(opened);
     owner_ = opened.st_uid;
     group_ = opened.st_gid;
     mode_ = opened.st_mode & 07777;
@@ -209,19 +236,29 @@ bool InPlaceFile::open()
 
 bool InPlaceFile::create_temporary()
 {
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        temporary_name_ = temporary_name_for(file_name_);
-        // The owner's alone until it has the file's mode.
-        temporary_ = ::openat(directory_, temporary_name_.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (temporary_ >= 0)
-            break;
-        if (errno != EEXIST && errno != EINTR)
-            return fail(EditStep::create_temporary, errno);
+    {
+        // No signal that ends the tool comes between the file's making and
+        // the record of its name, which its handler removes.
+        const EndingSignalsHeld held;
+        for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+            temporary_name_ = temporary_name_for(file_name_);
+            // The owner's alone until it has the file's mode.
+            temporary_ = ::openat(directory_, temporary_name_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (temporary_ >= 0)
+                break;
+            if (errno != EEXIST && errno != EINTR) {
+                const int error = errno;
+                temporary_name_.clear();
+                return fail(EditStep::create_temporary, error);
+            }
+        }
+        if (temporary_ < 0) {
+            temporary_name_.clear();
+            return fail(EditStep::create_temporary, EEXIST);
+        }
+        set_pending(directory_, temporary_name_);
     }
-    if (temporary_ < 0)
-        return fail(EditStep::create_temporary, EEXIST);
-    set_pending(directory_, temporary_name_);
     // The owner and group first: a change of owner clears the set-user-ID
     // and set-group-ID bits, which the mode then sets again. Only a
     // privileged process may give a file away; anyone may keep a group they
@@ -238,6 +275,15 @@ bool InPlaceFile::create_temporary()
 
 bool InPlaceFile::commit()
 {
+    struct stat now {};
+    if (::fstat(input_, &now) == 0) {
+        const struct timespec modified = modification_time(now);
+        if (now.st_size != size_ || modified.tv_sec != modified_.tv_sec ||
+            modified.tv_nsec != modified_.tv_nsec) {
+            abandon();
+            return fail(EditStep::changed, 0);
+        }
+    }
     if (const int error = sync_to_storage(temporary_); error != 0) {
         abandon();
         return fail(EditStep::sync, error);

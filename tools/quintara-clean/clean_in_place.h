@@ -6,9 +6,9 @@
 // this tool makes. That file takes the old file's owner and group (where the
 // system permits) and its mode before anything is written to it. Once all of
 // the new text is written, it is synced to the storage device, closed,
-// renamed over the file, and the directory is synced so that the rename
-// lasts. Until the rename the file is untouched; a replacement that is given
-// up removes its temporary file, and so does a signal that ends the tool
+// renamed over the file (unless the file was written to meanwhile), and the
+// directory is synced so that the rename lasts. Until the rename the file is untouched; a
+// replacement that is given up removes its temporary file, and so does a signal that ends the tool
 // (remove_pending_temporary_file).
 //
 // A symbolic link stays a link: its target is replaced, in the target's
@@ -18,6 +18,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <time.h>
 
 namespace quintara::clean {
 
@@ -28,6 +29,7 @@ enum class EditStep {
     not_regular,      // the name resolves to something other than a regular file
     create_temporary, // the temporary file could not be made or given the mode
     write,            // writing the new text failed (set by the caller)
+    changed,          // the file was written to while it was read
     sync,             // syncing or closing the temporary file failed
     rename,           // renaming it over the file failed
     sync_directory    // the rename is done, but the directory could not be synced
@@ -57,7 +59,10 @@ public:
 
     // Syncs the temporary file, closes it and renames it over the file, then
     // syncs the directory. False with the failure set when a step fails; the
-    // file is untouched unless the step is sync_directory.
+    // file is untouched unless the step is sync_directory. A file whose size
+    // or modification time is no longer what it was when it was opened (text
+    // appended to it, or written over) is not replaced: the new text would
+    // lose what was written.
     bool commit();
     // Removes the temporary file, if one was made and not yet renamed.
     void abandon();
@@ -81,6 +86,8 @@ private:
     std::string temporary_name_;
     int input_ = -1;
     int temporary_ = -1;
+    off_t size_ = 0;
+    struct timespec modified_ {};
     uid_t owner_ = 0;
     gid_t group_ = 0;
     mode_t mode_ = 0;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -103,6 +104,21 @@ public:
 private:
     ChunkFilter& filter_;
 };
+
+// Whether a read failed with `error` only because a non-blocking input
+// (one that a program before this one left so) has nothing yet.
+bool is_waiting(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Waits until `fd` has something to read or has ended; false, with errno
+// set, when that cannot be waited for.
+bool wait_for_input(int fd)
+{
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+    return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
 
 CleanOptions with_chunk_in_range(CleanOptions options)
 {
@@ -289,7 +305,7 @@ InputResult InputCleaner::fill_buffer(int fd, std::size_t& filled, bool& at_end)
     while (filled < capacity_) {
         const ssize_t got = ::read(fd, buffer_.get() + filled, capacity_ - filled);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || (is_waiting(errno) && wait_for_input(fd)))
                 continue;
             return {InputStatus::unreadable, errno, 0};
         }

@@ -25,15 +25,16 @@
 // end raises SIGBUS when it is read; quintara_clean.cpp reports that too.)
 //
 // Anything else (a pipe, a terminal, a file that cannot be mapped) is read
-// into a window's buffer. What fits in it is validated and filtered from
-// memory, as a file that fits in a window is. A longer input is read into two
-// buffers in turn: each buffer's worth is cut after its last cut point,
-// validated and filtered on the threads while the next is read into the
-// other buffer (what follows the cut starts it; a buffer without a cut point
-// grows), and its filtered text is spooled (clean_spool.h). Once all of the
-// input is known to be valid the spool is copied to the output. So memory
-// stays at about two windows for a stream of any size, and an invalid stream
-// writes nothing.
+// into a window's buffer; one left non-blocking is waited on when it has
+// nothing yet, as a blocking one would be. What fits in it is validated and
+// filtered from memory, as a file that fits in a window is. A longer input
+// is read into two buffers in turn: each buffer's worth is cut after its
+// last cut point, validated and filtered on the threads while the next is
+// read into the other buffer (what follows the cut starts it; a buffer
+// without a cut point grows), and its filtered text is spooled
+// (clean_spool.h). Once all of the input is known to be valid the spool is
+// copied to the output. So memory stays at about two windows for a stream
+// of any size, and an invalid stream writes nothing.
 #pragma once
 
 #include "clean_chunk_filter.h"

@@ -4,16 +4,18 @@
 // not valid UTF-8 is reported on standard error, contributes nothing to the
 // output, and makes the exit status 1; a bad option gives status 2; a failed
 // write of standard output stops the tool with status 3. A file that is cut
-// short while it is read ends the tool with status 1 and a message, after
-// what was already written. The filtered text of standard input longer than
+// short while it is read, or memory that runs out while an input is
+// filtered, ends the tool with status 1 and a message, after what was
+// already written. The filtered text of standard input longer than
 // a window is spooled to unnamed files in $TMPDIR; a spool that cannot be
 // made or written is reported with its cause, status 1, and nothing of that
 // input is written.
 //
 // With --in-place each file named is replaced by its filtered text instead
-// (clean_in_place.h); a file that cannot be read, is not valid UTF-8 or is
-// not a regular file (status 1), or whose new text cannot be written
-// (status 3), is left as it was, and the other files are still processed.
+// (clean_in_place.h); a file that cannot be read, is not valid UTF-8, is
+// not a regular file or is written to while it is read (status 1), or whose
+// new text cannot be written (status 3), is left as it was, and the other
+// files are still processed.
 // The exit status is the highest that applies. --progress draws a progress
 // line on standard error when it is a terminal (clean_progress.h).
 //
@@ -23,6 +25,7 @@
 #include "clean_input.h"
 #include "clean_output.h"
 #include "clean_progress.h"
+#include "clean_signals.h"
 #include "clean_spool.h"
 
 #include <algorithm>
@@ -33,8 +36,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -153,15 +158,18 @@ void print_usage(std::FILE* to)
                "Exit status (the highest that applies, when several do):\n"
                "  0  every input was filtered and written, or replaced\n"
                "  1  an input could not be read, was not valid UTF-8 or (with --in-place)\n"
-               "     was not a regular file, or standard input could not be spooled to\n"
-               "     $TMPDIR: nothing of it was written, the other inputs were; or a file\n"
-               "     became shorter while it was read: the tool stopped there\n"
+               "     was not a regular file or was written to while it was read, or\n"
+               "     standard input could not be spooled to $TMPDIR: nothing of it was\n"
+               "     written, the other inputs were; or a file became shorter while it\n"
+               "     was read, or memory ran out while an input was filtered: the tool\n"
+               "     stopped there\n"
                "  2  bad usage: an unknown option, a bad value, or --in-place without a\n"
                "     FILE or with -; nothing was read\n"
                "  3  writing standard output failed (a full disk, a closed pipe); the tool\n"
                "     stopped there. With --in-place: a file's new text could not be\n"
                "     written (a read-only directory, a full disk, a file-size limit); the\n"
-               "     file was left as it was and the other files were still processed\n",
+               "     file was left as it was and the other files were still processed.\n"
+               "     Or the new text is in place but its directory could not be synced\n",
                to);
 }
 
@@ -228,6 +236,34 @@ void report_shrunk_file(int)
     ::_exit(EXIT_INPUT_FAILED);
 }
 
+// What to say when memory runs out while an input is filtered.
+char out_of_memory_message[4200] = "quintara-clean: not enough memory\n";
+
+// Ends the tool when an exception escapes, on whichever thread it is thrown.
+// Memory that runs out (std::bad_alloc, from the filter's buffers or the
+// tool's own) is reported for the input under way, status 1; anything else
+// aborts, as it would without this. Either way the temporary file of an
+// in-place edit is removed first.
+[[noreturn]] void end_on_uncaught_exception()
+{
+    quintara::clean::remove_pending_temporary_file();
+    bool out_of_memory = false;
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        } catch (...) {
+        }
+    }
+    if (quintara::clean::progress_line_shown())
+        write_to_standard_error("\n");
+    if (!out_of_memory)
+        std::abort();
+    write_to_standard_error(out_of_memory_message);
+    ::_exit(EXIT_INPUT_FAILED);
+}
+
 // Ends the tool as the signal would, once the temporary file of an in-place
 // edit is removed; installed with SA_RESETHAND, so the signal raised again
 // takes its default action.
@@ -242,6 +278,37 @@ void end_on_signal(int signal_number)
 // Does nothing, so that a write beyond the file-size limit fails with EFBIG
 // and is reported, instead of SIGXFSZ ending the tool without a word.
 void ignore_file_size_signal(int) {}
+
+// A standard descriptor closed when the tool starts would be the first one
+// that it opens next: a file named before "-" would be read again as
+// standard input, and standard output would be written into the spool and
+// lost. Each closed one is taken by /dev/null, opened the other way round,
+// so that using it fails as using a closed descriptor does (EBADF).
+void hold_closed_standard_descriptors()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held =
+            ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// Writes what --help or --version left in standard output's buffer; status
+// 3 and a message when that fails, as when the filtered text cannot be
+// written.
+int finish_standard_output()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", PROGRAM, std::strerror(error));
+    return EXIT_OUTPUT_FAILED;
+}
 
 // The value of option `name` at argv[i], given as "--name=VALUE" or as
 // "--name VALUE"; nothing (after a message) when it is missing.
@@ -279,6 +346,8 @@ bool clean_one(const std::string& name, quintara::clean::InputCleaner& cleaner, 
     const std::string shown = display_name(name);
     std::snprintf(shrunk_message, sizeof shrunk_message,
                   "%s: %s: the file became shorter while it was read\n", PROGRAM, shown.c_str());
+    std::snprintf(out_of_memory_message, sizeof out_of_memory_message,
+                  "%s: %s: not enough memory to filter it\n", PROGRAM, shown.c_str());
     int fd = STDIN_FILENO;
     if (name != "-") {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -331,6 +400,8 @@ bool edit_one(const std::string& name, quintara::clean::InputCleaner& cleaner, i
     std::snprintf(shrunk_message, sizeof shrunk_message,
                   "%s: %s: the file became shorter while it was read%s\n", PROGRAM, shown,
                   unchanged);
+    std::snprintf(out_of_memory_message, sizeof out_of_memory_message,
+                  "%s: %s: not enough memory to filter it%s\n", PROGRAM, shown, unchanged);
     quintara::clean::InPlaceFile file(name);
     if (!file.open()) {
         if (file.failed_step() == EditStep::not_regular)
@@ -380,6 +451,10 @@ bool edit_one(const std::string& name, quintara::clean::InputCleaner& cleaner, i
         file.commit();
     switch (file.failed_step()) {
     case EditStep::none:
+        return true;
+    case EditStep::changed:
+        report("%s: %s: the file was written to while it was read%s\n", PROGRAM, shown, unchanged);
+        raise_status(status, EXIT_INPUT_FAILED);
         return true;
     case EditStep::write:
         report("%s: %s: cannot write the filtered text to a temporary file in %s: %s%s\n", PROGRAM,
@@ -437,7 +512,7 @@ std::optional<unsigned long long> total_bytes(const std::vector<std::string>& in
 // ignored.
 void remove_temporary_files_on_signals()
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal_number : quintara::clean::ENDING_SIGNALS) {
         struct sigaction previous {};
         if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
             continue;
@@ -453,6 +528,8 @@ void remove_temporary_files_on_signals()
 
 int main(int argc, char** argv)
 {
+    hold_closed_standard_descriptors();
+    std::set_terminate(end_on_uncaught_exception);
     // A closed pipe on standard output is reported as a failed write (EPIPE,
     // status 3) rather than ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
@@ -501,10 +578,10 @@ int main(int argc, char** argv)
             break;
         case OptionId::help:
             print_usage(stdout);
-            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+            return finish_standard_output();
         case OptionId::version:
             std::printf("%s %s\n", PROGRAM, QUINTARA_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+            return finish_standard_output();
         case OptionId::min_repeats: {
             const auto value = option_value(option->long_name, argc, argv, i);
             if (!value)

@@ -1,11 +1,12 @@
 // What the tests of quintara-clean as a process share: the environment
 // variable that sets the tool's window size, what the filter makes of a text
-// in process, which the tool's output must equal, and transcript-like text
-// of any length.
+// in process, which the tool's output must equal, transcript-like text of
+// any length, and one long stretch of syllables.
 #pragma once
 
 #include <QByteArray>
 #include <quintara/hangul_repeat_filter.h>
+#include <random>
 
 namespace clean_test {
 
@@ -31,6 +32,18 @@ inline QByteArray transcript(int lines)
     for (int i = 0; i < lines; ++i)
         text += parts[(i * 7 + i / 3) % 7];
     return text;
+}
+
+// `syllables` Hangul syllables drawn at random from two, with no whitespace:
+// one stretch, which the filter needs many times its size of memory for.
+inline QByteArray random_stretch(int syllables)
+{
+    std::mt19937 rng(7);
+    QByteArray text;
+    text.reserve(3 * syllables + 1);
+    for (int i = 0; i < syllables; ++i)
+        text += rng() % 2 == 0 ? "하" : "나";
+    return text + "\n";
 }
 
 } // namespace clean_test

@@ -4,13 +4,16 @@
 // part), with no temporary file left; a file left byte for byte as it was,
 // and the other files still replaced, when it is invalid UTF-8, over the
 // file-size limit, in a read-only directory, unreadable, missing, not a
-// regular file, or a dangling or looping link; symbolic links written
-// through to their targets; the mode and owner kept; a hard link's other
-// name kept; standard input refused as a usage error before anything is
-// read; a signal that ends the tool removing its temporary file; and, under
-// strace, the new file synced before its rename and the directory after,
-// and faults injected into those steps (a full disk, a failed sync, a failed
-// rename) leaving the file as it was and nothing behind.
+// regular file, a dangling or looping link, or an empty name; symbolic
+// links written through to their targets; the mode and owner kept; a hard
+// link's other name kept; standard input refused as a usage error before
+// anything is read; a signal that ends the tool removing its temporary file,
+// even as the file is made;
+// a file cut short (the tool stopping there), appended to or written over
+// while it is read, left as the change left it; and, under strace, the new file synced before its
+// rename and the directory after, and faults injected into those steps (a full disk, a failed sync,
+// a failed rename) leaving the file as it was and nothing behind, and a long name shortened in the
+// temporary file's name at a character's edge.
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -43,6 +46,7 @@ namespace {
 
 using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
+using clean_test::random_stretch;
 using clean_test::transcript;
 
 // The user and group that the tests run the tool as, when they run as root,
@@ -59,6 +63,7 @@ struct Call {
     QStringList arguments = {};
     qsizetype chunk_bytes = 0;      // 0: the default
     int size_limit_blocks = 0;      // ulimit -f; 0: none
+    int memory_limit_kib = 0;       // ulimit -v; 0: none
     bool as_nobody = false;         // as the user nobody, when the tests run as root
     QString umask = "022";          // the tool's umask
     QString working_directory = {}; // empty: this process's
@@ -76,6 +81,8 @@ Run clean(const Call& call)
     QString script = "umask " + call.umask + "; ";
     if (call.size_limit_blocks > 0)
         script += QStringLiteral("ulimit -f %1; ").arg(call.size_limit_blocks);
+    if (call.memory_limit_kib > 0)
+        script += QStringLiteral("ulimit -v %1; ").arg(call.memory_limit_kib);
     script += "exec \"$0\" \"$@\"";
     QStringList arguments{"-c", script};
     if (call.as_nobody && ::geteuid() == 0)
@@ -181,7 +188,13 @@ private slots:
     void standard_input_is_a_usage_error();
     void signal_removes_the_temporary_file_data();
     void signal_removes_the_temporary_file();
+    void signal_as_the_temporary_file_is_made_data();
+    void signal_as_the_temporary_file_is_made();
+    void file_changed_while_read_is_left_as_it_is_data();
+    void file_changed_while_read_is_left_as_it_is();
     void synced_then_renamed_then_directory_synced();
+    void long_name_gives_a_utf8_temporary_name_data();
+    void long_name_gives_a_utf8_temporary_name();
     void injected_fault_leaves_the_file_unchanged_data();
     void injected_fault_leaves_the_file_unchanged();
 
@@ -265,44 +278,56 @@ void TestCleanInPlace::replaces_each_file()
 void TestCleanInPlace::failure_leaves_the_file_unchanged_data()
 {
     // The file at case/NAME is named between two good files, which are
-    // replaced all the same; the file and its directory are as they were.
+    // replaced all the same (but for the second, where the tool stops at
+    // the file); the file and its directory are as they were.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message"); // after "quintara-clean: PATH: "; %D: its directory
     QTest::addColumn<qsizetype>("chunk_bytes");
     QTest::addColumn<int>("size_limit_blocks");
     QTest::addColumn<bool>("as_nobody");
+    QTest::addColumn<int>("memory_limit_kib"); // ulimit -v; 0: none
+    QTest::addColumn<bool>("stops");           // the tool stops there: the file after is kept
     const QByteArray unchanged = "; the file is left unchanged";
     for (const qsizetype chunk : {qsizetype(0), qsizetype(7)}) {
         QTest::newRow("invalid UTF-8 late in the file, windows of " + QByteArray::number(chunk))
             << "invalid" << 1
             << "invalid UTF-8 at byte offset " + QByteArray::number(transcript(2000).size()) +
                    unchanged
-            << chunk << 0 << false;
+            << chunk << 0 << false << 0 << false;
     }
     // 16 blocks are 8 or 16 KiB, as the shell counts; the good files are smaller.
     QTest::newRow("over the file-size limit")
         << "large" << 3
         << "cannot write the filtered text to a temporary file in %D: " +
                QByteArray(strerror(EFBIG)) + unchanged
-        << qsizetype(0) << 16 << false;
+        << qsizetype(0) << 16 << false << 0 << false;
+    // A stretch of a million syllables, whose filtering takes far more than
+    // 8 MiB; the tool itself starts in less. Memory may run out on any
+    // thread, and the tool stops there.
+    QTest::newRow("over the memory limit")
+        << "stretch" << 1 << "not enough memory to filter it" + unchanged << qsizetype(0) << 0
+        << false << 8192 << true;
     QTest::newRow("read-only directory")
         << "read-only directory" << 3
         << "cannot create a temporary file in %D: " + QByteArray(strerror(EACCES)) + unchanged
-        << qsizetype(0) << 0 << true;
-    QTest::newRow("unreadable file")
-        << "unreadable" << 1 << QByteArray(strerror(EACCES)) << qsizetype(0) << 0 << true;
+        << qsizetype(0) << 0 << true << 0 << false;
+    QTest::newRow("unreadable file") << "unreadable" << 1 << QByteArray(strerror(EACCES))
+                                     << qsizetype(0) << 0 << true << 0 << false;
     QTest::newRow("missing file") << "missing" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0)
-                                  << 0 << false;
+                                  << 0 << false << 0 << false;
+    // Not the directory it is in.
+    QTest::newRow("empty name") << "empty name" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0)
+                                << 0 << false << 0 << false;
     QTest::newRow("directory") << "directory" << 1 << QByteArray(strerror(EISDIR)) << qsizetype(0)
-                               << 0 << false;
+                               << 0 << false << 0 << false;
     QTest::newRow("FIFO") << "fifo" << 1
                           << QByteArray("not a regular file, which --in-place cannot replace")
-                          << qsizetype(0) << 0 << false;
-    QTest::newRow("dangling link")
-        << "dangling link" << 1 << QByteArray(strerror(ENOENT)) << qsizetype(0) << 0 << false;
-    QTest::newRow("link to itself")
-        << "looping link" << 1 << QByteArray(strerror(ELOOP)) << qsizetype(0) << 0 << false;
+                          << qsizetype(0) << 0 << false << 0 << false;
+    QTest::newRow("dangling link") << "dangling link" << 1 << QByteArray(strerror(ENOENT))
+                                   << qsizetype(0) << 0 << false << 0 << false;
+    QTest::newRow("link to itself") << "looping link" << 1 << QByteArray(strerror(ELOOP))
+                                    << qsizetype(0) << 0 << false << 0 << false;
 }
 
 void TestCleanInPlace::failure_leaves_the_file_unchanged()
@@ -313,20 +338,27 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     QFETCH(qsizetype, chunk_bytes);
     QFETCH(int, size_limit_blocks);
     QFETCH(bool, as_nobody);
+    QFETCH(int, memory_limit_kib);
+    QFETCH(bool, stops);
     if (as_nobody && !can_run_as_nobody())
         QSKIP("running as nobody needs setpriv (util-linux)");
+    if (memory_limit_kib > 0 &&
+        clean({.arguments = {"--version"}, .memory_limit_kib = memory_limit_kib}).status != 0)
+        QSKIP("the tool does not start under the memory limit (a sanitizer build)");
     // Writable by nobody, for the good files.
     change_mode(make_dir("ok"), 0777);
     const QString first = write("ok/first.txt", "네 네 네\n");
     const QString second = write("ok/second.txt", "하하하\n");
     const QString directory = make_dir("case");
-    const QString file = path("case/target.txt");
+    const QString file = kind == "empty name" ? QString() : path("case/target.txt");
     if (kind == "invalid")
         write_bytes(file, transcript(2000) + "\xC0\x80 하하하");
     else if (kind == "large")
         write_bytes(file, transcript(8000));
     else if (kind == "read-only directory")
         write_bytes(file, transcript(10));
+    else if (kind == "stretch")
+        write_bytes(file, random_stretch(1000000));
     else if (kind == "unreadable") {
         write_bytes(file, transcript(10));
         change_mode(file, 0);
@@ -346,6 +378,7 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     const Run run = clean({.arguments = {"-i", first, file, second},
                            .chunk_bytes = chunk_bytes,
                            .size_limit_blocks = size_limit_blocks,
+                           .memory_limit_kib = memory_limit_kib,
                            .as_nobody = as_nobody});
     change_mode(directory, 0755);
     QCOMPARE(run.status, status);
@@ -356,7 +389,7 @@ void TestCleanInPlace::failure_leaves_the_file_unchanged()
     QVERIFY(same_state(state_of(file), before));
     QCOMPARE(entries_of(directory), entries_before);
     QCOMPARE(read_bytes(first), QByteArray("네\n"));
-    QCOMPARE(read_bytes(second), QByteArray("하\n"));
+    QCOMPARE(read_bytes(second), QByteArray(stops ? "하하하\n" : "하\n"));
     QCOMPARE(entries_of(path("ok")), QStringList({"first.txt", "second.txt"}));
 }
 
@@ -591,6 +624,177 @@ void TestCleanInPlace::signal_removes_the_temporary_file()
     QCOMPARE(entries_of(directory), QStringList{"long.txt"});
 }
 
+void TestCleanInPlace::signal_as_the_temporary_file_is_made_data()
+{
+    // strace holds each file the tool opens for a while after it is made, so
+    // that the signal comes between the making of the temporary file and the
+    // next step: on one thread, and with the pool's workers running (started
+    // for a first, larger file), to any of which the signal could go.
+    QTest::addColumn<QString>("threads");
+    QTest::addColumn<bool>("first_file");
+    QTest::newRow("one thread") << "1" << false;
+    QTest::newRow("workers running") << "4" << true;
+}
+
+void TestCleanInPlace::signal_as_the_temporary_file_is_made()
+{
+#ifndef __linux__
+    QSKIP("the system calls are held through strace, on Linux");
+#else
+    QFETCH(QString, threads);
+    QFETCH(bool, first_file);
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    const QString directory = make_dir("held");
+    const QString first = write("held/first.txt", transcript(30000));
+    const QString file = write("held/f.txt", "하하하\n");
+    const FileState before = state_of(file);
+    QStringList arguments{"-f",
+                          "-qq",
+                          "-o",
+                          "/dev/null",
+                          "-e",
+                          "trace=openat",
+                          "-e",
+                          "inject=openat:delay_exit=300000",
+                          QStringLiteral(QUINTARA_CLEAN),
+                          "-i",
+                          "--threads=" + threads};
+    if (first_file)
+        arguments << first;
+    arguments << file;
+    QProcess traced;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    traced.setProcessEnvironment(environment);
+    traced.start(strace, arguments);
+    QVERIFY(traced.waitForStarted());
+    const auto made = [&] {
+        return !entries_of(directory).filter(QStringLiteral(".f.txt.quintara-clean-")).isEmpty();
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!made() && traced.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!made()) {
+        traced.waitForFinished();
+        const QByteArray errors = traced.readAllStandardError();
+        if (errors.contains("ptrace") || errors.contains("not permitted"))
+            QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
+        QFAIL(qPrintable("the temporary file never showed: " + QString::fromLocal8Bit(errors)));
+    }
+    // The tool is strace's one child.
+    const QString strace_pid = QString::number(traced.processId());
+    QFile children("/proc/" + strace_pid + "/task/" + strace_pid + "/children");
+    if (!children.open(QIODevice::ReadOnly))
+        QSKIP("this kernel does not list a process's children");
+    const pid_t tool = static_cast<pid_t>(children.readAll().trimmed().toLongLong());
+    QVERIFY(tool > 0);
+    QCOMPARE(::kill(tool, SIGTERM), 0);
+    QVERIFY(traced.waitForFinished(60000));
+    QCOMPARE(entries_of(directory), QStringList({"f.txt", "first.txt"}));
+    QVERIFY(same_state(state_of(file), before));
+#endif
+}
+
+void TestCleanInPlace::file_changed_while_read_is_left_as_it_is_data()
+{
+    // Cut short, the file may have given bytes it never held: the tool stops
+    // there. Text appended or written over it is not lost: the file is kept
+    // as the writer left it, and the tool goes on to the next file.
+    QTest::addColumn<QString>("change");     // "cut", "append", "overwrite"
+    QTest::addColumn<qsizetype>("cut_by");   // bytes cut off; -1: all; -2: half
+    QTest::addColumn<QByteArray>("message"); // after "quintara-clean: PATH: "
+    QTest::addColumn<bool>("stops");         // the tool stops there: the file after is kept
+    const QByteArray shorter = "the file became shorter while it was read";
+    const QByteArray written = "the file was written to while it was read";
+    QTest::newRow("cut by 100 bytes") << "cut" << qsizetype(100) << shorter << true;
+    QTest::newRow("cut to half") << "cut" << qsizetype(-2) << shorter << true;
+    QTest::newRow("cut to nothing") << "cut" << qsizetype(-1) << shorter << true;
+    QTest::newRow("text appended") << "append" << qsizetype(0) << written << false;
+    QTest::newRow("text written over") << "overwrite" << qsizetype(0) << written << false;
+}
+
+void TestCleanInPlace::file_changed_while_read_is_left_as_it_is()
+{
+    // Windows of 16 bytes make the run long; once its temporary file shows,
+    // the file is changed. The tool says so, status 1: the file is not
+    // replaced (it holds what the change left), and nothing is left behind.
+    QFETCH(QString, change);
+    QFETCH(qsizetype, cut_by);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, stops);
+    const QString directory = make_dir("changed");
+    const QByteArray text = transcript(100000);
+    const QString file = write("changed/long.txt", text);
+    const QString after = write("changed/after.txt", "하하하\n");
+    const QString err_path = path("changed_stderr.txt");
+    const FileState after_before = state_of(after);
+    const ino_t inode = state_of(file).inode;
+    QByteArray program = QUINTARA_CLEAN;
+    QByteArray in_place = "-i";
+    QByteArray one_thread = "--threads=1";
+    QByteArray name = QFile::encodeName(file);
+    QByteArray after_name = QFile::encodeName(after);
+    char* argv[] = {program.data(), in_place.data(),   one_thread.data(),
+                    name.data(),    after_name.data(), nullptr};
+    QByteArray chunk = CHUNK_VARIABLE + QByteArray("=16");
+    std::vector<char*> envp{chunk.data()};
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        envp.push_back(*entry);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray err_file = QFile::encodeName(err_path);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    QCOMPARE(posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool seen = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seen && std::chrono::steady_clock::now() < give_up) {
+        seen = entries_of(directory).size() > 2;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QByteArray left_text = text;
+    if (change == "cut") {
+        left_text.truncate(cut_by == -1   ? 0
+                           : cut_by == -2 ? text.size() / 2
+                                          : text.size() - cut_by);
+        QCOMPARE(::truncate(name.constData(), off_t(left_text.size())), 0);
+    } else {
+        // Appended, or written over the last line of its kind (still valid
+        // UTF-8, and near the end, which the tool reads last).
+        const QByteArray bytes = change == "append" ? "네 네 네 appended\n" : "하 하 하\n";
+        const off_t at =
+            change == "append" ? off_t(text.size()) : off_t(text.lastIndexOf("네 네 네\n"));
+        QVERIFY(at > text.size() - 100);
+        left_text.replace(qsizetype(at), bytes.size(), bytes);
+        const int fd = ::open(name.constData(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::pwrite(fd, bytes.constData(), size_t(bytes.size()), at), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(seen, "the temporary file never showed");
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(read_bytes(err_path),
+             "quintara-clean: " + name + ": " + message + "; the file is left unchanged\n");
+    const FileState left = state_of(file);
+    QCOMPARE(left.inode, inode);
+    QVERIFY(left.bytes == left_text);
+    if (stops)
+        QVERIFY(same_state(state_of(after), after_before));
+    else
+        QCOMPARE(read_bytes(after), QByteArray("하\n"));
+    QCOMPARE(entries_of(directory), QStringList({"after.txt", "long.txt"}));
+}
+
 namespace {
 
 struct Traced {
@@ -674,6 +878,47 @@ void TestCleanInPlace::synced_then_renamed_then_directory_synced()
             directory_synced || (sync.hasMatch() && sync.captured(2) == directory_fd);
     }
     QVERIFY2(directory_synced, "no fsync of the directory after the rename");
+}
+
+void TestCleanInPlace::long_name_gives_a_utf8_temporary_name_data()
+{
+    // A file name too long to be kept whole in the temporary file's name is
+    // shortened there at a character's edge: some file systems (those of
+    // macOS) take only UTF-8 names. ASCII letters in front put the cut at
+    // each byte of a Hangul syllable and of an emoji.
+    QTest::addColumn<QByteArray>("name");
+    for (int letters = 0; letters < 4; ++letters) {
+        const QByteArray front(letters, 'a');
+        QTest::newRow(QByteArray::number(letters) + " letters, then Hangul")
+            << front + QString(80, u'한').toUtf8();
+        QTest::newRow(QByteArray::number(letters) + " letters, then emoji")
+            << front + QString::fromUtf8("😀").repeated(60).toUtf8();
+    }
+}
+
+void TestCleanInPlace::long_name_gives_a_utf8_temporary_name()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(name.size() <= 255);
+    const QString file = write(QFile::decodeName(name), "하하하\n");
+    const QString log = path("long_name.trace");
+    // -xx: every string in hexadecimal, so that its bytes can be read back.
+    const Traced run = run_traced({"-f", "-xx", "-s", "512", "-o", log, "-e", "trace=openat"},
+                                  {"-i", "--threads=1", file});
+    if (run.status == -2)
+        QSKIP(run.err.constData());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(read_bytes(file), QByteArray("하\n"));
+    const QRegularExpression temporary_open(
+        QStringLiteral(R"re(openat\(\d+, "((?:\\x[0-9a-f]{2})+)", [^)]*O_EXCL)re"));
+    const auto made = temporary_open.match(QString::fromLatin1(read_bytes(log)));
+    QVERIFY2(made.hasMatch(), "no temporary file made");
+    const QByteArray temporary =
+        QByteArray::fromHex(made.captured(1).remove(QStringLiteral("\\x")).toLatin1());
+    QVERIFY2(temporary.startsWith("." + name.left(200)), temporary.constData());
+    QVERIFY(temporary.size() <= 255);
+    QVERIFY2(QString::fromUtf8(temporary).toUtf8() == temporary,
+             "the temporary file's name is not UTF-8");
 }
 
 void TestCleanInPlace::injected_fault_leaves_the_file_unchanged_data()

@@ -8,10 +8,14 @@
 // status 3), --help, and a large input; --threads, and no thread started
 // with --threads 1 (counted through strace); standard input longer
 // than a window spooled to $TMPDIR (nothing left there) and a spool that
-// cannot be made or written (status 1, nothing written); a file cut short
-// while the tool writes it (status 1, never 0); a file-size limit on
-// standard output (status 3 and a message, not SIGXFSZ); and standard input
-// opened at a position other than its start.
+// cannot be made or written (status 1, nothing written), nothing of it
+// left behind when the tool is killed or unnamed files are refused; a file
+// cut short while the tool writes it (status 1, never 0); a file-size limit on
+// standard output (status 3 and a message, not SIGXFSZ); standard input
+// opened at a position other than its start; standard input or output
+// closed when the tool starts, and --help or --version that cannot be
+// written; a non-blocking pipe on standard input; and memory that runs
+// out (status 1 and a message, not an abort).
 #include "clean_test_texts.h"
 
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +39,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -121,15 +127,20 @@ QByteArray text_to_cut(std::uint32_t seed, int words)
 }
 
 // Starts quintara-clean with `arguments`, standard input and output on the
-// descriptors given and standard error into `err_path`; its process id, or
-// -1. `environment` entries ("NAME=VALUE") are added to this process's.
+// descriptors given (-1: closed) and standard error into `err_path`; its
+// process id, or -1. `environment` entries ("NAME=VALUE") are added to this
+// process's.
 pid_t spawn_clean(const QStringList& arguments, int in_fd, int out_fd, const QString& err_path,
                   const QList<QByteArray>& environment = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    for (const auto& [from, to] : {std::pair{in_fd, 0}, std::pair{out_fd, 1}}) {
+        if (from < 0)
+            posix_spawn_file_actions_addclose(&actions, to);
+        else
+            posix_spawn_file_actions_adddup2(&actions, from, to);
+    }
     const QByteArray err_file = err_path.toLocal8Bit();
     posix_spawn_file_actions_addopen(&actions, 2, err_file.constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -199,12 +210,20 @@ private slots:
     void long_standard_input_is_spooled();
     void spool_failure_is_reported_data();
     void spool_failure_is_reported();
+    void spool_leaves_nothing_behind_data();
+    void spool_leaves_nothing_behind();
     void file_cut_short_while_written_data();
     void file_cut_short_while_written();
     void file_size_limit_on_standard_output_data();
     void file_size_limit_on_standard_output();
     void standard_input_at_a_position_data();
     void standard_input_at_a_position();
+    void out_of_memory_is_reported_data();
+    void out_of_memory_is_reported();
+    void closed_or_full_standard_stream_data();
+    void closed_or_full_standard_stream();
+    void nonblocking_standard_input_data();
+    void nonblocking_standard_input();
 
 private:
     QString write_file(const QString& name, const QByteArray& bytes);
@@ -717,34 +736,62 @@ void TestQuintaraClean::long_standard_input_is_spooled()
 
 void TestQuintaraClean::spool_failure_is_reported_data()
 {
-    // Under a file-size limit the spool fails as on a full disk, partway.
+    // Under a file-size limit the spool fails as on a full disk, partway;
+    // and on a file system of 16 KiB (a tmpfs mounted for the tool alone,
+    // where the tests may mount one), it fills up partway.
     QTest::addColumn<QString>("tmpdir"); // relative to the test's directory
     QTest::addColumn<int>("size_limit_blocks");
+    QTest::addColumn<bool>("full_file_system");
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("no such directory") << "missing" << 0 << QByteArray(std::strerror(ENOENT));
-    QTest::newRow("not a directory") << "plain-file" << 0 << QByteArray(std::strerror(ENOTDIR));
+    QTest::newRow("no such directory")
+        << "missing" << 0 << false << QByteArray(std::strerror(ENOENT));
+    QTest::newRow("not a directory")
+        << "plain-file" << 0 << false << QByteArray(std::strerror(ENOTDIR));
     QTest::newRow("spool over the file-size limit")
-        << "spool-limit" << 16 << QByteArray(std::strerror(EFBIG));
+        << "spool-limit" << 16 << false << QByteArray(std::strerror(EFBIG));
+    QTest::newRow("full file system")
+        << "spool-full" << 0 << true << QByteArray(std::strerror(ENOSPC));
 }
 
 void TestQuintaraClean::spool_failure_is_reported()
 {
     QFETCH(QString, tmpdir);
     QFETCH(int, size_limit_blocks);
+    QFETCH(bool, full_file_system);
     QFETCH(QByteArray, reason);
     write_file("plain-file", "x");
     QVERIFY(QDir().mkpath(dir_.filePath("spool-limit")));
+    QVERIFY(QDir().mkpath(dir_.filePath("spool-full")));
     const QString directory = dir_.filePath(tmpdir);
     const QByteArray text = text_to_cut(9, 20000);
     QVERIFY(text.size() > 64 * 1024);
+    QVERIFY(filtered(text, 2).size() > 64 * 1024);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(CHUNK_VARIABLE, "4096");
     environment.insert("TMPDIR", directory);
     process.setProcessEnvironment(environment);
-    const QString limit =
+    QString script =
         size_limit_blocks > 0 ? QStringLiteral("ulimit -f %1; ").arg(size_limit_blocks) : "";
-    process.start("/bin/sh", {"-c", limit + "exec \"$0\"", QStringLiteral(QUINTARA_CLEAN)});
+    QStringList wrapper;
+    if (full_file_system) {
+        // In a mount namespace of its own, so that the mount ends with the
+        // tool and is seen by nothing else.
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (::geteuid() != 0 || unshare.isEmpty())
+            QSKIP("mounting a small file system needs root and unshare (util-linux)");
+        wrapper = {unshare, "--mount", "--propagation", "private", "--"};
+        QProcess probe;
+        probe.start(unshare, {"--mount", "--propagation", "private", "--", "mount", "-t", "tmpfs",
+                              "-o", "size=16k", "tmpfs", directory});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            QSKIP("a tmpfs cannot be mounted here");
+        script += "mount -t tmpfs -o size=16k tmpfs \"$TMPDIR\" || exit 99; ";
+    }
+    const QStringList command =
+        QStringList{"/bin/sh", "-c", script + "exec \"$0\"", QStringLiteral(QUINTARA_CLEAN)};
+    process.start((wrapper + command).first(), (wrapper + command).mid(1));
     QVERIFY(process.waitForStarted());
     process.write(text);
     process.closeWriteChannel();
@@ -755,6 +802,91 @@ void TestQuintaraClean::spool_failure_is_reported()
     QCOMPARE(process.readAllStandardError(),
              "quintara-clean: standard input: cannot spool to a temporary file in " +
                  directory.toLocal8Bit() + ": " + reason + "\n");
+}
+
+void TestQuintaraClean::spool_leaves_nothing_behind_data()
+{
+    // The spool's files have no name from the start where the file system
+    // offers that; where it does not (refused here through strace), they
+    // lose it as soon as they are made. Either way nothing is left in
+    // $TMPDIR, when the tool ends and when it is killed partway.
+    QTest::addColumn<bool>("unnamed_refused");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("unnamed files, killed partway") << false << true;
+    QTest::newRow("unnamed files refused, to the end") << true << false;
+}
+
+void TestQuintaraClean::spool_leaves_nothing_behind()
+{
+    QFETCH(bool, unnamed_refused);
+    QFETCH(bool, killed);
+    const QString spool_dir = dir_.filePath(killed ? "spool-killed" : "spool-named");
+    QVERIFY(QDir().mkpath(spool_dir));
+    const QByteArray chunk = "4096";
+    QByteArray text;
+    while (text.size() < 4 * 1024 * 1024)
+        text += text_to_cut(17, 20000);
+    const auto leftovers = [&] {
+        return QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    if (unnamed_refused) {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        // -P: only the calls on the directory itself, which is what an
+        // unnamed file is opened on; the named files are opened in it.
+        const QString log_path = dir_.filePath("spool_named.trace");
+        QProcess traced;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(CHUNK_VARIABLE, chunk);
+        environment.insert("TMPDIR", spool_dir);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+        traced.setProcessEnvironment(environment);
+        traced.start(strace,
+                     {"-f", "-qq", "-o", log_path, "-P", spool_dir, "-e", "trace=openat", "-e",
+                      "inject=openat:error=EOPNOTSUPP", QStringLiteral(QUINTARA_CLEAN)});
+        QVERIFY(traced.waitForStarted());
+        traced.write(text);
+        traced.closeWriteChannel();
+        QVERIFY(traced.waitForFinished(120000));
+        const QByteArray errors = traced.readAllStandardError();
+        if (errors.startsWith("strace: ") &&
+            (errors.contains("ptrace") || errors.contains("Operation not permitted")))
+            QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
+        QCOMPARE(errors, QByteArray());
+        QCOMPARE(traced.exitCode(), 0);
+        QVERIFY(traced.readAllStandardOutput() == filtered(text, 2));
+        QVERIFY2(read_file(log_path).contains("(INJECTED)"), "no unnamed file was asked for");
+        QCOMPARE(leftovers(), QStringList());
+        return;
+    }
+    int in[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+    const int out_fd = ::open("/dev/null", O_WRONLY);
+    QVERIFY(out_fd >= 0);
+    const pid_t pid = spawn_clean(
+        {}, in[0], out_fd, dir_.filePath("spool_killed_err.txt"),
+        {CHUNK_VARIABLE + QByteArray("=") + chunk, "TMPDIR=" + spool_dir.toLocal8Bit()});
+    ::close(in[0]);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    // Once 4 MiB are taken, more than a pipe holds, the tool has read
+    // several windows and is spooling; it is killed before the input ends.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written = ::write(in[1], text.constData() + done, size_t(text.size() - done));
+        QVERIFY(written > 0);
+        done += written;
+    }
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    ::close(in[1]);
+    QVERIFY2(WIFSIGNALED(status), "the tool ended before it was killed");
+    QCOMPARE(leftovers(), QStringList());
 }
 
 void TestQuintaraClean::file_cut_short_while_written_data()
@@ -897,7 +1029,8 @@ void TestQuintaraClean::standard_input_at_a_position()
     ::close(out_fd);
     QVERIFY(pid > 0);
     const int status = exit_status(pid);
-    // The descriptor is shared: a filtered input leaves it at the end.
+    // The descriptor is shared: a filtered input leaves it at the end, an
+    // invalid one where it stood.
     const off_t position = ::lseek(in_fd, 0, SEEK_CUR);
     ::close(in_fd);
     if (offset < 0) {
@@ -908,10 +1041,187 @@ void TestQuintaraClean::standard_input_at_a_position()
     } else {
         QCOMPARE(status, 1);
         QCOMPARE(read_file(out_path), QByteArray());
+        QCOMPARE(position, off_t(before.size()));
         QCOMPARE(read_file(err_path),
                  "quintara-clean: standard input: invalid UTF-8 at byte offset " +
                      QByteArray::number(offset) + "\n");
     }
+}
+
+void TestQuintaraClean::out_of_memory_is_reported_data()
+{
+    // Under a limit on the process's memory (ulimit -v): a window's buffer
+    // of 1 GiB for a pipe, and the filter's buffers for a stretch of a
+    // million syllables, which take far more than 8 MiB. Memory may run
+    // out on any thread; the tool says so for the input under way, status
+    // 1, and stops there, after what it wrote of the inputs before.
+    QTest::addColumn<bool>("stretch_file"); // else a pipe on standard input
+    QTest::addColumn<int>("memory_limit_kib");
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    QTest::newRow("pipe, a window larger than the limit")
+        << false << 262144 << qsizetype(1) * 1024 * 1024 * 1024;
+    QTest::newRow("file, one long stretch") << true << 8192 << qsizetype(0);
+}
+
+void TestQuintaraClean::out_of_memory_is_reported()
+{
+    QFETCH(bool, stretch_file);
+    QFETCH(int, memory_limit_kib);
+    QFETCH(qsizetype, chunk_bytes);
+    const QString good = write_file("memory_good.txt", "네 네 네\n");
+    const QString stretch =
+        stretch_file ? write_file("memory_stretch.txt", clean_test::random_stretch(1000000)) : "-";
+    const auto run_limited = [&](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (chunk_bytes > 0)
+            environment.insert(CHUNK_VARIABLE, QString::number(chunk_bytes));
+        process.setProcessEnvironment(environment);
+        process.start(
+            "/bin/sh",
+            QStringList{"-c",
+                        QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(memory_limit_kib),
+                        QStringLiteral(QUINTARA_CLEAN)} +
+                arguments);
+        process.waitForStarted();
+        process.write("하하하 하하하 하하하\n");
+        process.closeWriteChannel();
+        process.waitForFinished(120000);
+        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+    if (run_limited({"--version"}).status != 0)
+        QSKIP("the tool does not start under the memory limit (a sanitizer build)");
+    const Run run = run_limited({good, stretch, good});
+    QCOMPARE(run.err, "quintara-clean: " +
+                          (stretch_file ? stretch.toLocal8Bit() : QByteArray("standard input")) +
+                          ": not enough memory to filter it\n");
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray("네\n"));
+}
+
+void TestQuintaraClean::closed_or_full_standard_stream_data()
+{
+    // Standard input or output closed when the tool starts fails as a
+    // closed descriptor does, whatever the tool opens first: a file named
+    // before "-" is not read again as standard input, and the spool of a
+    // long standard input does not take standard output's place. --help
+    // and --version that cannot be written say so, as the filtered text
+    // does.
+    QTest::addColumn<QStringList>("arguments"); // %F: a file of Hangul
+    QTest::addColumn<QString>("stream");        // "closed input", "closed output", "full output"
+    QTest::addColumn<bool>("long_input");       // a pipe of many windows on standard input
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message"); // after "quintara-clean: "
+    const QByteArray closed_output =
+        "cannot write standard output: " + QByteArray(std::strerror(EBADF));
+    QTest::newRow("input closed, a file then standard input")
+        << QStringList{"%F", "-", "%F"} << "closed input" << false << 1
+        << "standard input: " + QByteArray(std::strerror(EBADF));
+    QTest::newRow("output closed, a file")
+        << QStringList{"%F"} << "closed output" << false << 3 << closed_output;
+    QTest::newRow("output closed, standard input spooled")
+        << QStringList() << "closed output" << true << 3 << closed_output;
+    QTest::newRow("output closed, --version")
+        << QStringList{"--version"} << "closed output" << false << 3 << closed_output;
+    QTest::newRow("output full, --help")
+        << QStringList{"--help"} << "full output" << false << 3
+        << "cannot write standard output: " + QByteArray(std::strerror(ENOSPC));
+}
+
+void TestQuintaraClean::closed_or_full_standard_stream()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stream);
+    QFETCH(bool, long_input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    if (stream == "full output" && !QFile::exists("/dev/full"))
+        QSKIP("this system has no /dev/full");
+    const QString file = write_file("closed_stream.txt", "하하하\n");
+    arguments.replaceInStrings("%F", file);
+    const QString out_path = dir_.filePath("closed_stream_out.txt");
+    const QString err_path = dir_.filePath("closed_stream_err.txt");
+    const QString spool_dir = dir_.filePath("closed_stream_spool");
+    QVERIFY(QDir().mkpath(spool_dir));
+    const QByteArray text = long_input ? text_to_cut(11, 20000) : QByteArray("네 네 네\n");
+    int in[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+    int out_fd = -1;
+    if (stream == "full output")
+        out_fd = ::open("/dev/full", O_WRONLY);
+    else if (stream != "closed output")
+        out_fd = ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0 || stream == "closed output");
+    const pid_t pid =
+        spawn_clean(arguments, stream == "closed input" ? -1 : in[0], out_fd, err_path,
+                    {CHUNK_VARIABLE + QByteArray("=65536"), "TMPDIR=" + spool_dir.toLocal8Bit()});
+    ::close(in[0]);
+    if (out_fd >= 0)
+        ::close(out_fd);
+    QVERIFY(pid > 0);
+    // The tool may end before it reads all of this.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t written = ::write(in[1], text.constData() + done, size_t(text.size() - done));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(in[1]);
+    QCOMPARE(exit_status(pid), status);
+    QCOMPARE(read_file(err_path), "quintara-clean: " + message + "\n");
+    if (stream == "closed input")
+        QCOMPARE(read_file(out_path), QByteArray("하\n하\n"));
+    QCOMPARE(QDir(spool_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestQuintaraClean::nonblocking_standard_input_data()
+{
+    // A pipe left non-blocking by whatever started the tool, written a
+    // little at a time: read as a blocking one, in one window and spooled.
+    QTest::addColumn<qsizetype>("chunk_bytes");
+    QTest::newRow("one window") << qsizetype(0);
+    QTest::newRow("spooled in windows of 4096") << qsizetype(4096);
+}
+
+void TestQuintaraClean::nonblocking_standard_input()
+{
+    QFETCH(qsizetype, chunk_bytes);
+    const QByteArray text = text_to_cut(13, 3000);
+    const QString out_path = dir_.filePath("nonblocking_out.txt");
+    const QString err_path = dir_.filePath("nonblocking_err.txt");
+    int in[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+    QCOMPARE(::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK), 0);
+    const int out_fd =
+        ::open(out_path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(out_fd >= 0);
+    QList<QByteArray> environment;
+    if (chunk_bytes > 0)
+        environment.push_back(CHUNK_VARIABLE + QByteArray("=") + QByteArray::number(chunk_bytes));
+    const pid_t pid = spawn_clean({}, in[0], out_fd, err_path, environment);
+    ::close(in[0]);
+    ::close(out_fd);
+    QVERIFY(pid > 0);
+    // Pauses between the pieces, so that the tool finds the pipe empty.
+    ::signal(SIGPIPE, SIG_IGN);
+    const qsizetype piece = text.size() / 4 + 1;
+    for (qsizetype done = 0; done < text.size();) {
+        QTest::qSleep(50);
+        const ssize_t written =
+            ::write(in[1], text.constData() + done, size_t(std::min(piece, text.size() - done)));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(in[1]);
+    QCOMPARE(exit_status(pid), 0);
+    QCOMPARE(read_file(err_path), QByteArray());
+    QVERIFY(read_file(out_path) == filtered(text, 2));
 }
 
 QTEST_APPLESS_MAIN(TestQuintaraClean)
