@@ -6,8 +6,11 @@
 
 #include "encoded_text.h"
 #include "hangul_classes.h"
+#include "vector_lanes.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace quintara::hangul {
 
@@ -23,6 +26,13 @@ struct Utf16View {
     }
 
     bool syllable_at(std::size_t x) const { return x < n && is_syllable(s[x]); }
+    // The code unit at x, or 0 past the end: a syllable's key is equal to
+    // another's exactly when the syllables are.
+    std::uint32_t key_at(std::size_t x) const { return x < n ? s[x] : 0; }
+    static bool is_syllable_key(std::uint32_t key)
+    {
+        return key - SYLLABLE_FIRST <= std::uint32_t{SYLLABLE_LAST - SYLLABLE_FIRST};
+    }
     bool same_syllable(std::size_t a, std::size_t b) const { return s[a] == s[b]; }
     std::size_t skip_whitespace(std::size_t x) const
     {
@@ -46,6 +56,26 @@ struct Utf8View {
     }
 
     bool syllable_at(std::size_t x) const { return utf8_syllable_at(s, n, x); }
+    // The three bytes at x as one big-endian number, 0 where fewer are left:
+    // a syllable's key lies from UTF8_SYLLABLE_FIRST to UTF8_SYLLABLE_LAST,
+    // and equals another's exactly when the syllables are equal. Where a
+    // fourth byte follows, one load reads them.
+    std::uint32_t key_at(std::size_t x) const
+    {
+        if (x + 4 <= n) {
+            std::uint32_t word = lanes::load<std::uint32_t>(s + x);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap32(word);
+            return word >> 8;
+        }
+        if (x + 3 <= n)
+            return (std::uint32_t{s[x]} << 16) | (std::uint32_t{s[x + 1]} << 8) | s[x + 2];
+        return 0;
+    }
+    static bool is_syllable_key(std::uint32_t key)
+    {
+        return key - UTF8_SYLLABLE_FIRST <= UTF8_SYLLABLE_LAST - UTF8_SYLLABLE_FIRST;
+    }
     // Three bytes each.
     bool same_syllable(std::size_t a, std::size_t b) const
     {

@@ -57,6 +57,29 @@ inline bool same_units(const Unit* s, std::size_t n, std::size_t unit, std::size
     return true;
 }
 
+// How many code units from `at` on equal those `period` before them, up to
+// `most` and the text's end, compared a word at a time.
+template <typename Unit>
+inline std::size_t repeated_units(const Unit* s, std::size_t n, std::size_t at, std::size_t period,
+                                  std::size_t most)
+{
+    const std::size_t end = n - at > most ? at + most : n;
+    std::size_t x = at;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::size_t per_word = sizeof(std::uint64_t) / sizeof(Unit);
+        for (; x + per_word <= end; x += per_word) {
+            const std::uint64_t differ =
+                lanes::load<std::uint64_t>(s + x) ^ lanes::load<std::uint64_t>(s + x - period);
+            if (differ != 0)
+                return x - at +
+                       static_cast<std::size_t>(std::countr_zero(differ)) / (8 * sizeof(Unit));
+        }
+    }
+    while (x < end && s[x] == s[x - period])
+        ++x;
+    return x - at;
+}
+
 template <typename View>
 std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
                                                const PassRules& rules)
@@ -64,10 +87,19 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     constexpr std::size_t width = View::width;
     // Vector flags in UTF-8 may stand on a byte that only looks like a
     // syllable's lead.
-    if (!text.syllable_at(p))
+    const std::uint32_t first = text.key_at(p);
+    if (!View::is_syllable_key(first))
         return LiteralAnswer{{}, p, 0, false};
+    // Walking the rest, bit d of `recurs` is set where syllable d of it is
+    // the first again: a unit shorter than the rest counts a second
+    // occurrence only back to back, so only where its length is such a d.
+    std::uint32_t recurs = 0;
     std::size_t rest = 1;
-    while (text.syllable_at(p + rest * width)) {
+    for (;;) {
+        const std::uint32_t key = text.key_at(p + rest * width);
+        if (!View::is_syllable_key(key))
+            break;
+        recurs |= std::uint32_t{key == first} << rest;
         if (++rest > LITERAL_REST_LIMIT) {
             count_work(WorkStage::literal, rest);
             return std::nullopt;
@@ -76,35 +108,73 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     LiteralAnswer literal{{}, p + rest * width, rest, false};
     // Code units read, for the counted build.
     std::uint64_t read = rest;
-    // Below the whole rest, a unit's second occurrence must fit in the rest
-    // back to back: units longer than half of it cannot count two.
-    for (std::size_t k = rest; k >= rules.shortest_unit && k > 0;
-         k = k == rest ? rest / 2 : k - 1) {
+    // Where the whitespace after the stretch ends, looked for once.
+    std::size_t after_end = SIZE_MAX;
+    // The unit of k syllables counted from p; true when it reaches the
+    // minimum, which is the answer.
+    const auto counts_enough = [&](std::size_t k) {
         const std::size_t length = k * width;
         std::uint64_t count = 1;
         std::size_t e = p + length;
         for (;;) {
             // Before the stretch's end a syllable follows, never whitespace:
-            // the look for it is left out there, which is most units below
-            // the whole rest.
-            const std::size_t w =
-                rules.whitespace_between && e >= literal.stretch_end ? text.skip_whitespace(e) : e;
+            // the look for it is left out there.
+            std::size_t w = e;
+            if (rules.whitespace_between && e >= literal.stretch_end) {
+                if (e != literal.stretch_end)
+                    w = text.skip_whitespace(e);
+                else {
+                    if (after_end == SIZE_MAX)
+                        after_end = text.skip_whitespace(e);
+                    w = after_end;
+                }
+            }
             read += 1 + (w - e) + length;
             if (!same_units(text.s, text.n, p, w, length))
                 break;
+            // The occurrence and the whitespace before it: where the text
+            // goes on repeating them exactly, each repeat is one more
+            // occurrence after the same whitespace, by the rule itself.
+            const std::size_t period = w + length - e;
             e = w + length;
-            if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count) {
-                count_work(WorkStage::literal, read);
-                return std::nullopt;
-            }
+            const std::size_t most = rules.min_count > LITERAL_COUNT_LIMIT
+                                         ? (LITERAL_COUNT_LIMIT - 1 - count) * period
+                                         : SIZE_MAX;
+            const std::size_t repeated = repeated_units(text.s, text.n, e, period, most);
+            read += repeated + 1;
+            count += 1 + repeated / period;
+            e += repeated - repeated % period;
+            if (count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
+                return std::optional<bool>{};
         }
         if (count >= rules.min_count) {
             literal.answer = {.unit = k, .end = e};
             literal.repeated = true;
-            count_work(WorkStage::literal, read);
-            return literal;
+            return std::optional<bool>{true};
         }
         literal.repeated = literal.repeated || count >= 2;
+        return std::optional<bool>{false};
+    };
+    // The whole rest first, then the units that fit twice in it, from the
+    // longest: those whose length is not a recurrence of the first syllable
+    // count one occurrence and are passed over.
+    const std::size_t shortest = rules.shortest_unit > 0 ? rules.shortest_unit : 1;
+    if (rest >= shortest) {
+        std::uint32_t lengths =
+            recurs & ((std::uint32_t{2} << (rest / 2)) - 1) & ~((std::uint32_t{1} << shortest) - 1);
+        for (std::size_t k = rest;;) {
+            const std::optional<bool> enough = counts_enough(k);
+            if (!enough) {
+                count_work(WorkStage::literal, read);
+                return std::nullopt;
+            }
+            if (*enough)
+                break;
+            if (lengths == 0)
+                break;
+            k = static_cast<std::size_t>(31 - std::countl_zero(lengths));
+            lengths &= ~(std::uint32_t{1} << k);
+        }
     }
     count_work(WorkStage::literal, read);
     return literal;
