@@ -29,6 +29,9 @@ struct Utf16View {
     // The code unit at x, or 0 past the end: a syllable's key is equal to
     // another's exactly when the syllables are.
     std::uint32_t key_at(std::size_t x) const { return x < n ? s[x] : 0; }
+    // The same where x < n is known.
+    std::uint32_t key_in(std::size_t x) const { return s[x]; }
+    static constexpr std::size_t key_read = 1;
     static bool is_syllable_key(std::uint32_t key)
     {
         return key - SYLLABLE_FIRST <= std::uint32_t{SYLLABLE_LAST - SYLLABLE_FIRST};
@@ -62,16 +65,21 @@ struct Utf8View {
     // fourth byte follows, one load reads them.
     std::uint32_t key_at(std::size_t x) const
     {
-        if (x + 4 <= n) {
-            std::uint32_t word = lanes::load<std::uint32_t>(s + x);
-            if constexpr (std::endian::native == std::endian::little)
-                word = __builtin_bswap32(word);
-            return word >> 8;
-        }
+        if (x + 4 <= n)
+            return key_in(x);
         if (x + 3 <= n)
             return (std::uint32_t{s[x]} << 16) | (std::uint32_t{s[x + 1]} << 8) | s[x + 2];
         return 0;
     }
+    // The same where x + key_read <= n is known.
+    std::uint32_t key_in(std::size_t x) const
+    {
+        std::uint32_t word = lanes::load<std::uint32_t>(s + x);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap32(word);
+        return word >> 8;
+    }
+    static constexpr std::size_t key_read = 4;
     static bool is_syllable_key(std::uint32_t key)
     {
         return key - UTF8_SYLLABLE_FIRST <= UTF8_SYLLABLE_LAST - UTF8_SYLLABLE_FIRST;

@@ -95,15 +95,24 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     // occurrence only back to back, so only where its length is such a d.
     std::uint32_t recurs = 0;
     std::size_t rest = 1;
-    for (;;) {
-        const std::uint32_t key = text.key_at(p + rest * width);
-        if (!View::is_syllable_key(key))
-            break;
-        recurs |= std::uint32_t{key == first} << rest;
-        if (++rest > LITERAL_REST_LIMIT) {
-            count_work(WorkStage::literal, rest);
-            return std::nullopt;
+    // Each step reads one key, which ends the walk when it is no syllable;
+    // where the text goes on past the longest rest, with no bound to check.
+    const auto walk = [&](auto key_at) {
+        for (;;) {
+            const std::uint32_t key = key_at(p + rest * width);
+            if (!View::is_syllable_key(key))
+                return true;
+            recurs |= std::uint32_t{key == first} << rest;
+            if (++rest > LITERAL_REST_LIMIT)
+                return false;
         }
+    };
+    const bool ended = p + LITERAL_REST_LIMIT * width + View::key_read <= text.n
+                           ? walk([&](std::size_t x) { return text.key_in(x); })
+                           : walk([&](std::size_t x) { return text.key_at(x); });
+    if (!ended) {
+        count_work(WorkStage::literal, rest);
+        return std::nullopt;
     }
     LiteralAnswer literal{{}, p + rest * width, rest, false};
     // Code units read, for the counted build.
