@@ -80,6 +80,23 @@ inline std::size_t repeated_units(const Unit* s, std::size_t n, std::size_t at, 
     return x - at;
 }
 
+// Where the whitespace from x ends. After a word in UTF-8 a syllable
+// follows at once or after one space, nearly always: a byte from E4 on leads
+// no whitespace code point, so those two cases are told by two bytes.
+template <typename View>
+[[gnu::always_inline]] inline std::size_t whitespace_end(const View& text, std::size_t x)
+{
+    if constexpr (View::width == 3) {
+        if (x + 1 < text.n) {
+            if (text.s[x] >= 0xE4)
+                return x;
+            if (text.s[x] == 0x20 && text.s[x + 1] >= 0xE4)
+                return x + 1;
+        }
+    }
+    return text.skip_whitespace(x);
+}
+
 template <typename View>
 std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
                                                const PassRules& rules)
@@ -131,10 +148,10 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
             std::size_t w = e;
             if (rules.whitespace_between && e >= literal.stretch_end) {
                 if (e != literal.stretch_end)
-                    w = text.skip_whitespace(e);
+                    w = whitespace_end(text, e);
                 else {
                     if (after_end == SIZE_MAX)
-                        after_end = text.skip_whitespace(e);
+                        after_end = whitespace_end(text, e);
                     w = after_end;
                 }
             }
