@@ -14,6 +14,22 @@
 
 namespace quintara::hangul {
 
+// The three bytes at `at` as one big-endian number, read with one load of
+// four: `at` + 4 must lie in the text.
+inline std::uint32_t utf8_key(const unsigned char* at)
+{
+    std::uint32_t word = lanes::load<std::uint32_t>(at);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap32(word);
+    return word >> 8;
+}
+
+// A syllable's three bytes as such a number.
+inline bool is_utf8_syllable_key(std::uint32_t key)
+{
+    return key - UTF8_SYLLABLE_FIRST <= UTF8_SYLLABLE_LAST - UTF8_SYLLABLE_FIRST;
+}
+
 struct Utf16View {
     static constexpr std::size_t width = 1;
     const char16_t* s;
@@ -72,18 +88,9 @@ struct Utf8View {
         return 0;
     }
     // The same where x + key_read <= n is known.
-    std::uint32_t key_in(std::size_t x) const
-    {
-        std::uint32_t word = lanes::load<std::uint32_t>(s + x);
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap32(word);
-        return word >> 8;
-    }
+    std::uint32_t key_in(std::size_t x) const { return utf8_key(s + x); }
     static constexpr std::size_t key_read = 4;
-    static bool is_syllable_key(std::uint32_t key)
-    {
-        return key - UTF8_SYLLABLE_FIRST <= UTF8_SYLLABLE_LAST - UTF8_SYLLABLE_FIRST;
-    }
+    static bool is_syllable_key(std::uint32_t key) { return is_utf8_syllable_key(key); }
     // Three bytes each.
     bool same_syllable(std::size_t a, std::size_t b) const
     {
