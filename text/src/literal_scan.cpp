@@ -80,19 +80,19 @@ inline std::size_t repeated_units(const Unit* s, std::size_t n, std::size_t at, 
     return x - at;
 }
 
-// Where the whitespace from x ends. After a word in UTF-8 a syllable
-// follows at once or after one space, nearly always: a byte from E4 on leads
-// no whitespace code point, so those two cases are told by two bytes.
+// Where the whitespace from x ends. After a word a syllable follows at once
+// or after one space, nearly always, and those two cases are told by two
+// code units: in UTF-8 a byte from E4 on leads no whitespace code point, in
+// UTF-16 no code unit above U+3000 is whitespace.
 template <typename View>
 [[gnu::always_inline]] inline std::size_t whitespace_end(const View& text, std::size_t x)
 {
-    if constexpr (View::width == 3) {
-        if (x + 1 < text.n) {
-            if (text.s[x] >= 0xE4)
-                return x;
-            if (text.s[x] == 0x20 && text.s[x + 1] >= 0xE4)
-                return x + 1;
-        }
+    constexpr unsigned none_from = View::width == 3 ? 0xE4 : 0x3001;
+    if (x + 1 < text.n) {
+        if (text.s[x] >= none_from)
+            return x;
+        if (text.s[x] == 0x20 && text.s[x + 1] >= none_from)
+            return x + 1;
     }
     return text.skip_whitespace(x);
 }
