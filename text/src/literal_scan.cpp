@@ -5,6 +5,16 @@
 // that unit's syllables in either encoding, since every comparison starts
 // on a code point's first unit.
 //
+// Three things spare it work without changing a count. The walk along the
+// rest notes where the first syllable recurs, and a unit shorter than the
+// rest is tried only where its length is such a recurrence: its second
+// occurrence can only follow it back to back. Where the text repeats the
+// last occurrence and the whitespace before it code unit for code unit,
+// each repeat is one more occurrence after the same whitespace, since the
+// whitespace before a syllable ends there: those repeats are compared
+// eight bytes at a time. And the whitespace after a word is looked at from
+// its first code unit, which most often cannot start whitespace at all.
+//
 // Bounds: the rest is at most LITERAL_REST_LIMIT syllables, and a count
 // below the minimum stops at LITERAL_COUNT_LIMIT, so a start that finds no
 // match costs a few hundred code-unit comparisons at most, besides passing
@@ -81,20 +91,22 @@ inline std::size_t repeated_units(const Unit* s, std::size_t n, std::size_t at, 
 }
 
 // Where the whitespace from x ends. After a word a syllable follows at once
-// or after one space, nearly always, and those two cases are told by two
-// code units: in UTF-8 a byte from E4 on leads no whitespace code point, in
-// UTF-16 no code unit above U+3000 is whitespace.
+// or after one space, nearly always, so a code unit that cannot start
+// whitespace is looked for first: in UTF-8 a byte from E4 on, in UTF-16 a
+// code unit above U+3000. A byte from 0x80 below that is left to the full
+// look.
 template <typename View>
 [[gnu::always_inline]] inline std::size_t whitespace_end(const View& text, std::size_t x)
 {
     constexpr unsigned none_from = View::width == 3 ? 0xE4 : 0x3001;
-    if (x + 1 < text.n) {
-        if (text.s[x] >= none_from)
+    for (; x < text.n; ++x) {
+        const unsigned c = text.s[x];
+        if (c >= none_from)
             return x;
-        if (text.s[x] == 0x20 && text.s[x + 1] >= none_from)
-            return x + 1;
+        if (c >= 0x80 || !is_ascii_separator_space(static_cast<unsigned char>(c)))
+            return text.skip_whitespace(x);
     }
-    return text.skip_whitespace(x);
+    return x;
 }
 
 template <typename View>
@@ -134,43 +146,53 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     LiteralAnswer literal{{}, p + rest * width, rest, false};
     // Code units read, for the counted build.
     std::uint64_t read = rest;
-    // Where the whitespace after the stretch ends, looked for once.
-    std::size_t after_end = SIZE_MAX;
     // The unit of k syllables counted from p; true when it reaches the
     // minimum, which is the answer.
     const auto counts_enough = [&](std::size_t k) {
         const std::size_t length = k * width;
         std::uint64_t count = 1;
         std::size_t e = p + length;
-        for (;;) {
+        // While the text repeats the last occurrence and the whitespace
+        // before it exactly, each repeat is one more occurrence after the
+        // same whitespace, by the rule itself: those are compared a word at
+        // a time. Once that finds no whole repeat, as where the whitespace
+        // changes between occurrences, the count goes on one occurrence at
+        // a time.
+        // Whether the last occurrence was followed by one more.
+        bool more = true;
+        while (more) {
             // Before the stretch's end a syllable follows, never whitespace:
             // the look for it is left out there.
-            std::size_t w = e;
-            if (rules.whitespace_between && e >= literal.stretch_end) {
-                if (e != literal.stretch_end)
-                    w = whitespace_end(text, e);
-                else {
-                    if (after_end == SIZE_MAX)
-                        after_end = whitespace_end(text, e);
-                    w = after_end;
-                }
-            }
+            const std::size_t w =
+                rules.whitespace_between && e >= literal.stretch_end ? whitespace_end(text, e) : e;
             read += 1 + (w - e) + length;
-            if (!same_units(text.s, text.n, p, w, length))
+            more = same_units(text.s, text.n, p, w, length);
+            if (!more)
                 break;
-            // The occurrence and the whitespace before it: where the text
-            // goes on repeating them exactly, each repeat is one more
-            // occurrence after the same whitespace, by the rule itself.
             const std::size_t period = w + length - e;
             e = w + length;
+            ++count;
             const std::size_t most = rules.min_count > LITERAL_COUNT_LIMIT
-                                         ? (LITERAL_COUNT_LIMIT - 1 - count) * period
+                                         ? (LITERAL_COUNT_LIMIT - count) * period
                                          : SIZE_MAX;
             const std::size_t repeated = repeated_units(text.s, text.n, e, period, most);
             read += repeated + 1;
-            count += 1 + repeated / period;
+            count += repeated / period;
             e += repeated - repeated % period;
             if (count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
+                return std::optional<bool>{};
+            if (repeated < period)
+                break;
+        }
+        while (more) {
+            const std::size_t w =
+                rules.whitespace_between && e >= literal.stretch_end ? whitespace_end(text, e) : e;
+            read += 1 + (w - e) + length;
+            more = same_units(text.s, text.n, p, w, length);
+            if (!more)
+                break;
+            e = w + length;
+            if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
                 return std::optional<bool>{};
         }
         if (count >= rules.min_count) {
