@@ -91,22 +91,51 @@ inline std::size_t repeated_units(const Unit* s, std::size_t n, std::size_t at, 
 }
 
 // Where the whitespace from x ends. After a word a syllable follows at once
-// or after one space, nearly always, so a code unit that cannot start
-// whitespace is looked for first: in UTF-8 a byte from E4 on, in UTF-16 a
-// code unit above U+3000. A byte from 0x80 below that is left to the full
-// look.
-template <typename View>
+// or after one space, nearly always, and those two cases are told by two
+// code units: in UTF-8 a byte from E4 on leads no whitespace code point, in
+// UTF-16 no code unit above U+3000 is whitespace. UTF-16 looks at them only
+// after the first occurrence (`after_word`): between later ones the
+// whitespace is one the text repeats, or one that varies, where the look
+// costs more than it spares. Beyond that ASCII whitespace is judged by the
+// ASCII class, and only other code points are decoded.
+template <bool after_word, typename View>
 [[gnu::always_inline]] inline std::size_t whitespace_end(const View& text, std::size_t x)
 {
     constexpr unsigned none_from = View::width == 3 ? 0xE4 : 0x3001;
-    for (; x < text.n; ++x) {
-        const unsigned c = text.s[x];
-        if (c >= none_from)
-            return x;
-        if (c >= 0x80 || !is_ascii_separator_space(static_cast<unsigned char>(c)))
-            return text.skip_whitespace(x);
+    if (View::width == 3 || after_word) {
+        if (x + 1 < text.n) {
+            if (text.s[x] >= none_from)
+                return x;
+            if (text.s[x] == 0x20 && text.s[x + 1] >= none_from)
+                return x + 1;
+        }
     }
-    return x;
+    if constexpr (View::width == 3) {
+        while (x < text.n) {
+            const unsigned char b = text.s[x];
+            if (b >= none_from)
+                break;
+            if (b < 0x80) {
+                if (!is_ascii_separator_space(b))
+                    break;
+                ++x;
+                continue;
+            }
+            std::size_t length = 0;
+            if (!text.text.whitespace_at(x, length))
+                break;
+            x += length;
+        }
+        return x;
+    } else {
+        for (; x < text.n; ++x) {
+            const char16_t c = text.s[x];
+            if (c < 0x80 ? !is_ascii_separator_space(static_cast<unsigned char>(c))
+                         : !is_separator_space(c))
+                break;
+        }
+        return x;
+    }
 }
 
 template <typename View>
@@ -163,8 +192,9 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
         while (more) {
             // Before the stretch's end a syllable follows, never whitespace:
             // the look for it is left out there.
-            const std::size_t w =
-                rules.whitespace_between && e >= literal.stretch_end ? whitespace_end(text, e) : e;
+            const std::size_t w = rules.whitespace_between && e >= literal.stretch_end
+                                      ? whitespace_end<true>(text, e)
+                                      : e;
             read += 1 + (w - e) + length;
             more = same_units(text.s, text.n, p, w, length);
             if (!more)
@@ -184,12 +214,12 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
             if (repeated < period)
                 break;
         }
-        while (more) {
-            const std::size_t w =
-                rules.whitespace_between && e >= literal.stretch_end ? whitespace_end(text, e) : e;
+        for (; more;) {
+            const std::size_t w = rules.whitespace_between && e >= literal.stretch_end
+                                      ? whitespace_end<false>(text, e)
+                                      : e;
             read += 1 + (w - e) + length;
-            more = same_units(text.s, text.n, p, w, length);
-            if (!more)
+            if (!same_units(text.s, text.n, p, w, length))
                 break;
             e = w + length;
             if (++count >= LITERAL_COUNT_LIMIT && count < rules.min_count)
