@@ -148,10 +148,6 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
     const std::uint32_t first = text.key_at(p);
     if (!View::is_syllable_key(first))
         return LiteralAnswer{{}, p, 0, false};
-    // Walking the rest, bit d of `recurs` is set where syllable d of it is
-    // the first again: a unit shorter than the rest counts a second
-    // occurrence only back to back, so only where its length is such a d.
-    std::uint32_t recurs = 0;
     std::size_t rest = 1;
     // Each step reads one key, which ends the walk when it is no syllable;
     // where the text goes on past the longest rest, with no bound to check.
@@ -160,7 +156,6 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
             const std::uint32_t key = key_at(p + rest * width);
             if (!View::is_syllable_key(key))
                 return true;
-            recurs |= std::uint32_t{key == first} << rest;
             if (++rest > LITERAL_REST_LIMIT)
                 return false;
         }
@@ -234,25 +229,20 @@ std::optional<LiteralAnswer> literal_answer_in(const View& text, std::size_t p,
         return std::optional<bool>{false};
     };
     // The whole rest first, then the units that fit twice in it, from the
-    // longest: those whose length is not a recurrence of the first syllable
-    // count one occurrence and are passed over.
+    // longest. A unit shorter than the rest counts a second occurrence only
+    // back to back, so only where the syllable its length after p is the
+    // first again: the others count one and are passed over.
     const std::size_t shortest = rules.shortest_unit > 0 ? rules.shortest_unit : 1;
-    if (rest >= shortest) {
-        std::uint32_t lengths =
-            recurs & ((std::uint32_t{2} << (rest / 2)) - 1) & ~((std::uint32_t{1} << shortest) - 1);
-        for (std::size_t k = rest;;) {
-            const std::optional<bool> enough = counts_enough(k);
-            if (!enough) {
-                count_work(WorkStage::literal, read);
-                return std::nullopt;
-            }
-            if (*enough)
-                break;
-            if (lengths == 0)
-                break;
-            k = static_cast<std::size_t>(31 - std::countl_zero(lengths));
-            lengths &= ~(std::uint32_t{1} << k);
+    for (std::size_t k = rest; k >= shortest; k = k == rest ? rest / 2 : k - 1) {
+        if (k != rest && text.key_at(p + k * width) != first)
+            continue;
+        const std::optional<bool> enough = counts_enough(k);
+        if (!enough) {
+            count_work(WorkStage::literal, read);
+            return std::nullopt;
         }
+        if (*enough)
+            break;
     }
     count_work(WorkStage::literal, read);
     return literal;
