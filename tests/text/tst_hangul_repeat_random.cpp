@@ -2,7 +2,8 @@
 // texts over small alphabets of syllables, whitespace of several kinds, other
 // characters and surrogate pairs, min_repeats 1 to 5 and a few large values,
 // each checked by the shared reference comparison (both passes and the whole
-// filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
+// filter, under every scan setting, UTF-16 and UTF-8), and the same for a
+// table of one word repeated after the same whitespace; the vector candidate
 // flags of every vector kernel that the processor runs against the exact
 // rule; the kernels' syllable searches against plain loops; the UTF-8 tests
 // of the classes against every code point.

@@ -5,15 +5,15 @@
 // that unit's syllables in either encoding, since every comparison starts
 // on a code point's first unit.
 //
-// Three things spare it work without changing a count. The walk along the
-// rest notes where the first syllable recurs, and a unit shorter than the
-// rest is tried only where its length is such a recurrence: its second
-// occurrence can only follow it back to back. Where the text repeats the
-// last occurrence and the whitespace before it code unit for code unit,
-// each repeat is one more occurrence after the same whitespace, since the
-// whitespace before a syllable ends there: those repeats are compared
-// eight bytes at a time. And the whitespace after a word is looked at from
-// its first code unit, which most often cannot start whitespace at all.
+// Three things spare it work without changing a count. A unit shorter than
+// the rest is tried only where the syllable its length after p is the first
+// again: its second occurrence can only follow it back to back. Where the
+// text repeats the last occurrence and the whitespace before it code unit
+// for code unit, each repeat is one more occurrence after the same
+// whitespace, since the whitespace before a syllable ends there: those
+// repeats are compared eight bytes at a time. And the whitespace after a
+// word is looked at from its first code unit, which most often cannot start
+// whitespace at all.
 //
 // Bounds: the rest is at most LITERAL_REST_LIMIT syllables, and a count
 // below the minimum stops at LITERAL_COUNT_LIMIT, so a start that finds no
