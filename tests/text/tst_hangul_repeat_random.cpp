@@ -2,7 +2,8 @@
 // texts over small alphabets of syllables, whitespace of several kinds, other
 // characters and surrogate pairs, min_repeats 1 to 5 and a few large values,
 // each checked by the shared reference comparison (both passes and the whole
-// filter, under every scan setting, UTF-16 and UTF-8); the vector candidate
+// filter, under every scan setting, UTF-16 and UTF-8), and the same for a
+// table of one word repeated after the same whitespace; the vector candidate
 // flags of every vector kernel that the processor runs against the exact
 // rule; the kernels' syllable searches against plain loops; the UTF-8 tests
 // of the classes against every code point; the public classes and the whole
@@ -61,6 +62,43 @@ void against_reference(const Row& row)
                                std::to_string(c.min_repeats) + ", " + failure +
                                " differs: " + readable(c.text));
             return;
+        }
+    }
+}
+
+// A word repeated after the same whitespace, run on past the count at which
+// a count below the minimum is given up, with the whitespace changed once
+// and the text ending inside an occurrence: where occurrences repeat the
+// last one exactly they are counted many code units at a time, and that
+// count must stop where the rule's own does.
+void same_whitespace_repeats_against_reference()
+{
+    const char* test = "a word repeated after the same whitespace";
+    const std::array<std::u16string, 3> words = {u"\uAC00", u"\uAC00\uB098", u"\uB098\uAC00\uB2E4"};
+    const std::array<std::u16string, 3> spaces = {u" ", u"\u3000\n", u""};
+    for (const std::u16string& word : words) {
+        for (const std::u16string& space : spaces) {
+            for (std::size_t repeats = 1; repeats <= 11; ++repeats) {
+                // changed: the occurrence before which the whitespace is
+                // another (0: none); cut: code units left off the end.
+                for (std::size_t changed = 0; changed <= repeats; changed += 4) {
+                    for (std::size_t cut = 0; cut < word.size(); ++cut) {
+                        std::u16string text = u"\uB77C" + word;
+                        for (std::size_t r = 1; r < repeats; ++r)
+                            text += (r == changed ? u"\t" : space) + word;
+                        text.resize(text.size() - cut);
+                        for (const int min_repeats : {1, 2, 7, 8, 9}) {
+                            const std::string failure =
+                                reference::check_against_reference(text, min_repeats);
+                            if (!failure.empty()) {
+                                fail(test, "min_repeats " + std::to_string(min_repeats) + ", " +
+                                               failure + " differs: " + readable(text));
+                                return;
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 }
@@ -292,6 +330,7 @@ int main()
 {
     for (const Row& row : ROWS)
         against_reference(row);
+    same_whitespace_repeats_against_reference();
     kernels_available();
     kernel_flags_cover_exact_flags(false);
     kernel_flags_cover_exact_flags(true);

@@ -21,7 +21,8 @@ template <typename Char> struct AppendViews {
 
     void operator()(TextSpan span) const
     {
-        pieces.push_back(text.substr(span.begin, span.end - span.begin));
+        // The scan's spans lie in the text: no bounds to check.
+        pieces.emplace_back(text.data() + span.begin, span.end - span.begin);
     }
     void operator()(SpanCount count) const
     {

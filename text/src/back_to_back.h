@@ -4,6 +4,7 @@
 #pragma once
 
 #include "encoded_text.h"
+#include "encoded_views.h"
 
 #include <cstddef>
 #include <string_view>
@@ -36,13 +37,20 @@ inline bool may_repeat_back_to_back(std::u16string_view codes, std::size_t short
     return may_repeat_back_to_back(codes.size(), shortest, [&](std::size_t i) { return codes[i]; });
 }
 
-// The `length` syllables of the text from `begin` on, read in place.
+// The `length` syllables of the text from `begin` on, read in place, each
+// compared by its code units as one number rather than decoded.
 inline bool may_repeat_back_to_back(const EncodedText& text, std::size_t begin, std::size_t length,
                                     std::size_t shortest)
 {
-    const std::size_t width = text.syllable_width();
+    if (text.is_utf8()) {
+        const Utf8View view(text);
+        return may_repeat_back_to_back(length, shortest, [&](std::size_t i) {
+            return view.key_at(begin + i * Utf8View::width);
+        });
+    }
+    const Utf16View view(text);
     return may_repeat_back_to_back(length, shortest,
-                                   [&](std::size_t i) { return text.code_at(begin + i * width); });
+                                   [&](std::size_t i) { return view.s[begin + i]; });
 }
 
 } // namespace quintara::hangul

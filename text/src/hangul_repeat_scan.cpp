@@ -229,6 +229,7 @@
 #include "hangul_repeat_scan.h"
 
 #include "back_to_back.h"
+#include "encoded_views.h"
 #include "literal_scan.h"
 #include "repeat_candidates.h"
 #include "second_pass.h"
@@ -258,6 +259,7 @@ public:
         : text_(text)
         , rules_(rules)
         , width_(text.syllable_width())
+        , utf8_(text.is_utf8() ? text.utf8_data() : nullptr)
         , scanner_(scanner)
         , settings_(settings)
         , out_(out)
@@ -309,12 +311,21 @@ private:
     void find_stretch(std::size_t c)
     {
         std::size_t b = c;
-        while (b != last_start_ && text_.syllable_before(b))
+        while (b != last_start_ && syllable_ends_at(b))
             b -= width_;
         count_work(WorkStage::stretches, 1 + (c - b) / width_);
         if (b != last_start_)
             begin_ = b;
         last_start_ = c;
+    }
+
+    // A syllable ends at b, which lies before the text's end: in UTF-8 its
+    // three bytes and the one at b are read as one word.
+    bool syllable_ends_at(std::size_t b) const
+    {
+        if (utf8_ != nullptr)
+            return b >= 3 && is_utf8_syllable_key(utf8_key(utf8_ + b - 3));
+        return text_.syllable_before(b);
     }
 
     // The first pass is done with the long stretch that ended at long_end_,
@@ -438,6 +449,7 @@ private:
     const EncodedText& text_;
     PassRules rules_;
     std::size_t width_;
+    const unsigned char* utf8_;
     StretchScanner& scanner_;
     const ScanSettings& settings_;
     CutRelease& out_;

@@ -46,6 +46,10 @@ public:
     // pass has cut all it will before there.
     void flush(std::size_t limit)
     {
+        // Most starts add no seed: then the list is empty, its room already
+        // trimmed when it was last emptied here.
+        if (pending_.empty())
+            return;
         for (; next_ < pending_.size(); ++next_)
             if (!scan_seed(pending_[next_], limit))
                 return;
