@@ -192,13 +192,16 @@ void TestSettingsWriteFaults::full_or_read_only_storage_fails_and_leaves_the_fil
         << "read-only file system" << 10 << QString::fromUtf8(strerror(EROFS));
     QTest::newRow("read-only directory")
         << "read-only directory" << 10 << QString::fromUtf8(strerror(EACCES));
+    // Its owner made it read-only: a rename would replace it all the same.
+    QTest::newRow("read-only settings file")
+        << "read-only file" << 10 << "the existing file may not be written";
 }
 
 // Real storage that refuses the write: a small tmpfs, the same remounted
 // read-only, each mounted over the data directory in a mount namespace of
-// the helper's own; and a directory of mode 0555 written by a user who is
-// not root (the helper's own user namespace maps it to another user id), for
-// whom the mode holds.
+// the helper's own; and a directory of mode 0555 or a file of mode 0444
+// written by a user who is not root (the helper's own user namespace maps it
+// to another user id), for whom the modes hold.
 void TestSettingsWriteFaults::full_or_read_only_storage_fails_and_leaves_the_file()
 {
     QFETCH(QString, storage);
@@ -218,10 +221,14 @@ void TestSettingsWriteFaults::full_or_read_only_storage_fails_and_leaves_the_fil
     QStringList arguments;
     QString script;
     const QString write = QStringLiteral("\"$4\" 1000000000 settings \"$1/setting.json\" \"$5\"; ");
-    if (storage == u"read-only directory") {
-        QVERIFY(QFile::setPermissions(dir_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
+    if (storage.startsWith(u"read-only") && !storage.endsWith(u"file system")) {
+        const QFileDevice::Permissions read_only =
+            QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (storage == u"read-only directory")
+            QVERIFY(QFile::setPermissions(dir_, read_only | QFileDevice::ExeOwner |
+                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        else
+            QVERIFY(QFile::setPermissions(path_, read_only));
         arguments = {QStringLiteral("--user"), QStringLiteral("--map-user=1000"),
                      QStringLiteral("--map-group=1000")};
         script = write + QStringLiteral("status=$?; cp -a \"$1/.\" \"$3/\"; exit $status");
