@@ -1,8 +1,9 @@
 // Tests of the settings file operations on real files: the defaults in their
 // exact bytes, loading over the defaults, byte-identical re-saves, input that
 // must fail without touching the file, the size limit when reading and when
-// writing, symbolic links, the permissions a save keeps, the leftovers of interrupted saves (and the
-// neighbours that are not), and setting one nested entry.
+// writing, symbolic links, the permissions a save keeps, the leftovers of
+// interrupted saves (and the neighbours that are not), and setting one
+// nested entry.
 #include "data_directory_fixture.h"
 #include "file_helpers.h"
 #include "json_helpers.h"
