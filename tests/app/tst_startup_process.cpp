@@ -5,7 +5,7 @@
 // directory, a polite end on SIGTERM, SIGINT and SIGHUP, a file-size limit
 // that fails the settings write instead of the process, a directory swapped
 // between the close's check and its write, a standard error that nobody
-// reads, messages that stay one line, a bundle under a path that is not
+// reads or that is closed, messages that stay one line, a bundle under a path that is not
 // UTF-8, the catalogues a running copy holds for its language, a toolkit
 // that cannot start, and a display that goes away.
 #include "file_helpers.h"
@@ -74,6 +74,7 @@ struct Launch {
     QStringList wrapper; // program and arguments put in front of Quintara
     bool file_size_zero = false;
     bool broken_standard_error = false; // a pipe whose reading end is closed
+    QList<int> closed_descriptors;      // closed before Quintara starts
     QString executable;                 // empty: the build's bundle
     QString working_dir;                // empty: the test's own
 };
@@ -123,6 +124,8 @@ private slots:
 
 private:
     QProcess& start_copy(const Launch& launch = {});
+    // Starts an X server of the test's own; its display (":N"), or empty.
+    QString start_display_server();
     QString app_support_dir() const { return home_.path() + "/data/org.quintara.Quintara"; }
     QString settings_path() const { return app_support_dir() + "/setting.json"; }
 
@@ -131,7 +134,7 @@ private:
     QDir home_;
     std::vector<std::unique_ptr<QProcess>> copies_;
     QProcess tracer_;         // strace, for the tests that hold a copy up in a system call
-    QProcess display_server_; // Xvfb, for the test whose display goes away
+    QProcess display_server_; // Xvfb, for the tests that need a real X server
 };
 
 void TestStartupProcess::init()
@@ -185,18 +188,20 @@ QProcess& TestStartupProcess::start_copy(const Launch& launch)
             qFatal("cannot make a pipe");
         ::close(broken_pipe[0]);
     }
-    copy->setChildProcessModifier(
-        [file_size_zero = launch.file_size_zero, error_fd = broken_pipe[1]] {
-            // A copy that aborts leaves no core file behind.
-            const rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            if (file_size_zero) {
-                const rlimit zero{0, 0};
-                ::setrlimit(RLIMIT_FSIZE, &zero);
-            }
-            if (error_fd >= 0)
-                ::dup2(error_fd, STDERR_FILENO);
-        });
+    copy->setChildProcessModifier([file_size_zero = launch.file_size_zero,
+                                   error_fd = broken_pipe[1], closed = launch.closed_descriptors] {
+        // A copy that aborts leaves no core file behind.
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        if (file_size_zero) {
+            const rlimit zero{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &zero);
+        }
+        if (error_fd >= 0)
+            ::dup2(error_fd, STDERR_FILENO);
+        for (const int fd : closed)
+            ::close(fd);
+    });
     QStringList arguments = launch.wrapper;
     arguments.append(launch.executable.isEmpty() ? QStringLiteral(QUINTARA_EXECUTABLE)
                                                  : launch.executable);
@@ -210,6 +215,30 @@ QProcess& TestStartupProcess::start_copy(const Launch& launch)
         ::close(broken_pipe[1]);
     copies_.push_back(std::move(copy));
     return *copies_.back();
+}
+
+QString TestStartupProcess::start_display_server()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return {};
+    // Xvfb picks a free display and writes its number to descriptor 3.
+    const QString display_file = home_.path() + "/display";
+    display_server_.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("exec \"$1\" -displayfd 3 -nolisten tcp -screen 0 "
+                                          "800x600x24 3>\"$2\" 2>/dev/null"),
+                           QStringLiteral("sh"), xvfb, display_file});
+    if (!display_server_.waitForStarted())
+        return {};
+    QElapsedTimer timer;
+    timer.start();
+    while (!(QFile::exists(display_file) && read_bytes(display_file).endsWith('\n'))) {
+        if (timer.elapsed() > 10000 || display_server_.state() != QProcess::Running)
+            return {};
+        QTest::qWait(20);
+    }
+    return u':' + QString::fromLatin1(read_bytes(display_file).trimmed());
 }
 
 void TestStartupProcess::copies_started_together_let_exactly_one_through()
@@ -668,20 +697,40 @@ void TestStartupProcess::data_directory_swapped_between_check_and_write()
 
 void TestStartupProcess::closed_standard_error_ends_nothing_data()
 {
-    QTest::addColumn<bool>("close_warns"); // else Qt warns at start, without XDG_RUNTIME_DIR
+    QTest::addColumn<bool>("close_warns");  // else Qt warns at start, without XDG_RUNTIME_DIR
+    QTest::addColumn<QList<int>>("closed"); // descriptors closed; none: a broken pipe
 
-    QTest::newRow("the close warns") << true;
-    QTest::newRow("Qt warns at start") << false;
+    QTest::newRow("the close warns") << true << QList<int>();
+    QTest::newRow("Qt warns at start") << false << QList<int>();
+    // Under X, where the connection to the server is a descriptor that could
+    // take the place of a closed one, and a diagnostic would then be written
+    // into it.
+    QTest::newRow("standard input and error closed, Qt warns at start")
+        << false << QList<int>{0, 2};
+    QTest::newRow("standard output and error closed, Qt warns at start")
+        << false << QList<int>{1, 2};
+    QTest::newRow("all three closed, the close warns") << true << QList<int>{0, 1, 2};
 }
 
-// With standard error a pipe that nobody reads, every diagnostic fails to be
-// written; the process goes on all the same, and ends with status 0.
+// With standard error a pipe that nobody reads, or closed, every diagnostic
+// fails to be written; the process goes on all the same, and ends with
+// status 0.
 void TestStartupProcess::closed_standard_error_ends_nothing()
 {
     QFETCH(bool, close_warns);
+    QFETCH(QList<int>, closed);
     const QByteArray unreadable = "{,}";
     Launch launch;
-    launch.broken_standard_error = true;
+    launch.broken_standard_error = closed.isEmpty();
+    launch.closed_descriptors = closed;
+    if (!closed.isEmpty()) {
+        const QString display = start_display_server();
+        if (display.isEmpty())
+            QSKIP("no X server of the test's own (Xvfb)");
+        launch.platform = QStringLiteral("xcb");
+        launch.variables.emplace_back(QStringLiteral("DISPLAY"), display);
+        launch.variables.emplace_back(QStringLiteral("WAYLAND_DISPLAY"), std::nullopt);
+    }
     if (close_warns) {
         QVERIFY(QDir().mkpath(app_support_dir()));
         write_bytes(settings_path(), unreadable);
@@ -925,20 +974,9 @@ void TestStartupProcess::toolkit_that_cannot_start_aborts()
 // the close handler never runs.
 void TestStartupProcess::display_gone_ends_with_status_1_and_saves_nothing()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed");
-    // Xvfb picks a free display and writes its number to descriptor 3.
-    const QString display_file = home_.path() + "/display";
-    display_server_.start(QStringLiteral("/bin/sh"),
-                          {QStringLiteral("-c"),
-                           QStringLiteral("exec \"$1\" -displayfd 3 -nolisten tcp -screen 0 "
-                                          "800x600x24 3>\"$2\" 2>/dev/null"),
-                           QStringLiteral("sh"), xvfb, display_file});
-    QVERIFY(display_server_.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(display_file) && read_bytes(display_file).endsWith('\n'),
-                             10000);
-    const QString display = u':' + QString::fromLatin1(read_bytes(display_file).trimmed());
+    const QString display = start_display_server();
+    if (display.isEmpty())
+        QSKIP("no X server of the test's own (Xvfb)");
 
     Launch launch = on_platform(QStringLiteral("xcb"));
     launch.variables.emplace_back(QStringLiteral("DISPLAY"), display);
