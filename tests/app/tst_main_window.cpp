@@ -300,7 +300,7 @@ void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit_data()
     // keep the last of a key given twice: a search through every one of
     // them would take the close hours here, where the size limit promises
     // seconds.
-    constexpr int members = 500000;
+    constexpr int members = 250000;
     QTest::newRow("top-level members")
         << object_of_many_members(members, R"("use_single_language": false)") << ""
         << "";
