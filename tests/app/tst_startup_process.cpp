@@ -5,9 +5,10 @@
 // directory, a polite end on SIGTERM, SIGINT and SIGHUP, a file-size limit
 // that fails the settings write instead of the process, a directory swapped
 // between the close's check and its write, a standard error that nobody
-// reads or that is closed, messages that stay one line, a bundle under a path that is not
-// UTF-8, the catalogues a running copy holds for its language, a toolkit
-// that cannot start, and a display that goes away.
+// reads or that is closed, messages that stay one line and take
+// QT_MESSAGE_PATTERN's form, a bundle under a path that is not UTF-8, the
+// catalogues a running copy holds for its language, a toolkit that cannot
+// start, and a display that goes away.
 #include "file_helpers.h"
 #include "lock_probe.h"
 
@@ -115,6 +116,8 @@ private slots:
     void closed_standard_error_ends_nothing();
     void every_message_stays_one_line_data();
     void every_message_stays_one_line();
+    void message_pattern_shapes_each_line_data();
+    void message_pattern_shapes_each_line();
     void bundle_under_a_path_that_is_not_utf8_fails_before_the_guard();
     void running_copy_holds_the_catalogues_of_its_language_data();
     void running_copy_holds_the_catalogues_of_its_language();
@@ -800,6 +803,48 @@ void TestStartupProcess::every_message_stays_one_line()
                                                 "saved: ")),
                  errors);
     }
+}
+
+void TestStartupProcess::message_pattern_shapes_each_line_data()
+{
+    QTest::addColumn<bool>("start_fails"); // else the close warns
+    QTest::addColumn<QString>("line_start");
+
+    QTest::newRow("the close's warning")
+        << false << "[warning] quintara: the main window's position was not saved: ";
+    QTest::newRow("a failed start") << true
+                                    << "[critical] quintara: cannot create the application-data "
+                                       "directory ";
+}
+
+// Quintara's diagnostics go through Qt's logging in the category "quintara",
+// so QT_MESSAGE_PATTERN gives them its form.
+void TestStartupProcess::message_pattern_shapes_each_line()
+{
+    QFETCH(bool, start_fails);
+    QFETCH(QString, line_start);
+
+    Launch launch;
+    launch.variables.emplace_back(QStringLiteral("QT_MESSAGE_PATTERN"),
+                                  QStringLiteral("[%{type}] %{category}: %{message}"));
+    if (start_fails) {
+        QVERIFY(QDir().mkpath(home_.path() + "/data"));
+        write_bytes(app_support_dir(), "");
+    } else {
+        QVERIFY(QDir().mkpath(app_support_dir()));
+        write_bytes(settings_path(), "{,}");
+    }
+    QProcess& copy = start_copy(launch);
+    if (!start_fails) {
+        QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
+        QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    }
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), start_fails ? 2 : 0);
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QCOMPARE(message.count(u'\n'), 1);
+    QVERIFY2(message.startsWith(line_start + app_support_dir()), qPrintable(message));
 }
 
 // The bundle is found through the executable's path; under a directory whose
