@@ -24,6 +24,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -904,6 +905,9 @@ void TestStartupProcess::running_copy_holds_the_catalogues_of_its_language_data(
     row("catalogue of random bytes", QStringLiteral("ja"), "random", false, "ja", "");
     row("catalogue cut short", QStringLiteral("ja"), "truncated", false, "ja", "");
     row("empty catalogue", QStringLiteral("ja"), "empty", false, "ja", "");
+    // Neither is opened, so a FIFO cannot hold start-up up.
+    row("FIFO in the catalogue's place", QStringLiteral("ja"), "fifo", false, "ja", "");
+    row("directory in the catalogue's place", QStringLiteral("ja"), "directory", false, "ja", "");
     row("development mode: Contents/Resources under the working directory", QStringLiteral("ja"),
         "", true, "ja", "ja");
 }
@@ -947,6 +951,12 @@ void TestStartupProcess::running_copy_holds_the_catalogues_of_its_language()
         write_bytes(catalogue, good.left(good.size() / 2));
     } else if (catalogue_change == u"empty") {
         write_bytes(catalogue, "");
+    } else if (catalogue_change == u"fifo") {
+        QVERIFY(QFile::remove(catalogue));
+        QCOMPARE(::mkfifo(QFile::encodeName(catalogue).constData(), 0600), 0);
+    } else if (catalogue_change == u"directory") {
+        QVERIFY(QFile::remove(catalogue));
+        QVERIFY(QDir().mkpath(catalogue + "/inner"));
     }
 
     Launch launch;
@@ -969,6 +979,7 @@ void TestStartupProcess::running_copy_holds_the_catalogues_of_its_language()
     QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
 
     QStringList expected{toolkit_catalogue};
+    QCOMPARE(copy.state(), QProcess::Running);
     if (!own_code.isEmpty())
         expected.append(resources + "/quintara_" + own_code + ".qm");
     expected.sort();
