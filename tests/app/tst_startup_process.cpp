@@ -8,7 +8,7 @@
 // reads or that is closed, messages that stay one line and take
 // QT_MESSAGE_PATTERN's form, a bundle under a path that is not UTF-8, the
 // catalogues a running copy holds for its language, a toolkit that cannot
-// start, and a display that goes away.
+// start, a display that goes away, and a signal pipe that cannot be made.
 #include "file_helpers.h"
 #include "lock_probe.h"
 
@@ -22,6 +22,7 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -125,6 +126,7 @@ private slots:
     void toolkit_that_cannot_start_aborts_data();
     void toolkit_that_cannot_start_aborts();
     void display_gone_ends_with_status_1_and_saves_nothing();
+    void signal_pipe_that_cannot_be_made_ends_with_status_2();
 
 private:
     QProcess& start_copy(const Launch& launch = {});
@@ -1050,6 +1052,39 @@ void TestStartupProcess::display_gone_ends_with_status_1_and_saves_nothing()
     QCOMPARE(copy.exitCode(), 1);
     const QString message = QString::fromUtf8(copy.readAllStandardError());
     QVERIFY2(message.contains(QStringLiteral("X11 connection broke")), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(settings_path()));
+}
+
+// strace makes the copy's one pipe2, the signal pipe's, fail as it would
+// with every descriptor in use.
+void TestStartupProcess::signal_pipe_that_cannot_be_made_ends_with_status_2()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    Launch launch;
+    // LeakSanitizer, in a sanitizer build, cannot run in a traced process.
+    launch.variables.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                                  qEnvironmentVariable("ASAN_OPTIONS") +
+                                      QStringLiteral(":detect_leaks=0"));
+    launch.wrapper = QStringList{strace,
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("-o"),
+                                 QStringLiteral("/dev/null"),
+                                 QStringLiteral("-e"),
+                                 QStringLiteral("trace=pipe2"),
+                                 QStringLiteral("-e"),
+                                 QStringLiteral("inject=pipe2:error=EMFILE"),
+                                 QStringLiteral("--")};
+    QProcess& copy = start_copy(launch);
+    QVERIFY(copy.waitForFinished(20000));
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    if (message.startsWith(QStringLiteral("strace: ")))
+        QSKIP(qPrintable("strace cannot trace here: " + message));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 2);
+    QCOMPARE(message, QStringLiteral("quintara: cannot create the signal pipe: ") +
+                          QString::fromUtf8(strerror(EMFILE)) + u'\n');
     QVERIFY(!QFileInfo::exists(settings_path()));
 }
 
