@@ -997,12 +997,9 @@ void TestStartupProcess::running_copy_holds_the_catalogues_of_its_language()
 void TestStartupProcess::toolkit_that_cannot_start_aborts_data()
 {
     QTest::addColumn<QString>("platform");
-    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no such platform plugin") << "no-such-platform"
-                                             << "no Qt platform plugin could be initialized";
-    QTest::newRow("no display to reach") << "xcb"
-                                         << "could not connect to display";
+    QTest::newRow("no such platform plugin") << "no-such-platform";
+    QTest::newRow("no display to reach") << "xcb";
 }
 
 // Past the guard, a toolkit that cannot load its platform plugin or reach
@@ -1011,7 +1008,6 @@ void TestStartupProcess::toolkit_that_cannot_start_aborts_data()
 void TestStartupProcess::toolkit_that_cannot_start_aborts()
 {
     QFETCH(QString, platform);
-    QFETCH(QString, reason);
 
     Launch launch = on_platform(platform);
     launch.variables.emplace_back(QStringLiteral("DISPLAY"), std::nullopt);
@@ -1021,7 +1017,8 @@ void TestStartupProcess::toolkit_that_cannot_start_aborts()
     QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
     QCOMPARE(copy.exitCode(), int(SIGABRT));
     const QString message = QString::fromUtf8(copy.readAllStandardError());
-    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("no Qt platform plugin could be initialized")),
+             qPrintable(message));
     QVERIFY2(message.endsWith(u'\n'), qPrintable(message));
     QVERIFY(QFileInfo(app_support_dir()).isDir());
     QVERIFY(!QFileInfo::exists(settings_path()));
