@@ -718,9 +718,9 @@ void TestStartupProcess::closed_standard_error_ends_nothing_data()
     QTest::newRow("all three closed, the close warns") << true << QList<int>{0, 1, 2};
 }
 
-// With standard error a pipe that nobody reads, or closed, every diagnostic
-// fails to be written; the process goes on all the same, and ends with
-// status 0.
+// With standard error a pipe that nobody reads, or closed (and then opened
+// on /dev/null), every diagnostic is lost; the process goes on all the same,
+// and ends with status 0.
 void TestStartupProcess::closed_standard_error_ends_nothing()
 {
     QFETCH(bool, close_warns);
@@ -747,6 +747,10 @@ void TestStartupProcess::closed_standard_error_ends_nothing()
     QTRY_VERIFY_WITH_TIMEOUT(
         catches_termination_signals(copy.processId()) || copy.state() != QProcess::Running, 10000);
     QCOMPARE(copy.state(), QProcess::Running);
+    for (const int fd : closed)
+        QCOMPARE(
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(copy.processId()).arg(fd)),
+            QStringLiteral("/dev/null"));
     QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
     QVERIFY(copy.waitForFinished(10000));
     QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
