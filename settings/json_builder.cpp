@@ -2,11 +2,11 @@
 //
 // The library's builder finds the member that a key names by searching an
 // object's members one by one (ordered_json keeps them in a vector, in text
-// order), so an object of n members takes time in n squared to read: hours
-// for a file of a few hundred thousand members, well within the size limit
-// of a settings file. Here each open object has a hash table of its members'
-// places beside it, dropped when the object closes, so that each key is
-// found or appended in constant time on average.
+// order), so an object of n members takes time in n squared to read, far
+// too long for the hundreds of thousands of members that fit within the
+// size limit of a settings file. Here each open object has a hash table of
+// its members' places beside it, dropped when the object closes, so that
+// each key is found or appended in constant time on average.
 #include "settings/json_builder.h"
 
 #include <cstdint>

@@ -296,10 +296,9 @@ void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit_data()
     QTest::addColumn<QString>("where"); // the object of many members: "" for the top level
     QTest::addColumn<QString>("cause"); // empty: the close saves
 
-    // Each member of a JSON object is looked up among those before it, to
-    // keep the last of a key given twice: a search through every one of
-    // them would take the close hours here, where the size limit promises
-    // seconds.
+    // A reader that looked each member of an object up among all those
+    // before it (to keep the last of a key given twice) would hold the close
+    // far beyond its time limit here.
     constexpr int members = 250000;
     QTest::newRow("top-level members")
         << object_of_many_members(members, R"("use_single_language": false)") << ""
