@@ -19,6 +19,8 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -74,6 +76,8 @@ private slots:
     void size_limit_data();
     void size_limit();
     void symbolic_link_to_a_file_is_read_and_written_through();
+    void chain_of_symbolic_links_data();
+    void chain_of_symbolic_links();
     void save_removes_only_its_own_leftovers_data();
     void save_removes_only_its_own_leftovers();
     void save_keeps_the_old_files_permissions_data();
@@ -389,6 +393,55 @@ void TestSettingsFile::symbolic_link_to_a_file_is_read_and_written_through()
     QCOMPARE(entries_of(target_dir), QStringList({"mine.json", "mine.json.backup"}));
     QCOMPARE(read_bytes(target_dir + QStringLiteral("/mine.json.backup")), "copy");
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestSettingsFile::chain_of_symbolic_links_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<bool>("followed");
+
+    // As many as the system follows in one path, and one more: a chain that
+    // reading cannot follow, and so takes for no file, must not be written
+    // through with the defaults.
+#ifdef __APPLE__
+    constexpr int most = 32;
+#else
+    constexpr int most = 40;
+#endif
+    QTest::newRow("as many links as the system follows") << most << true;
+    QTest::newRow("one link more") << most + 1 << false;
+}
+
+void TestSettingsFile::chain_of_symbolic_links()
+{
+    QFETCH(int, links);
+    QFETCH(bool, followed);
+    const QString chain_dir = root_->filePath(QStringLiteral("chain"));
+    QVERIFY(QDir().mkpath(chain_dir));
+    const QByteArray old_file = R"({"use_single_language": false})";
+    write_bytes(chain_dir + QStringLiteral("/link0"), old_file);
+    for (int i = 1; i <= links; ++i)
+        QVERIFY(QFile::link(QStringLiteral("link%1").arg(i - 1),
+                            chain_dir + QStringLiteral("/link%1").arg(i)));
+    QVERIFY(QFile::link(chain_dir + QStringLiteral("/link%1").arg(links - 1), path_));
+
+    const QString message = settings_error_of([&] {
+        Settings settings = load_settings(path_);
+        settings["extra"] = 1;
+        save_settings(path_, settings);
+    });
+    if (followed) {
+        QCOMPARE(message, QString());
+        QCOMPARE(read_bytes(chain_dir + QStringLiteral("/link0")),
+                 defaults_with(R"({"use_single_language": false, "extra": 1})"));
+    } else {
+        VERIFY_SETTINGS_ERROR(
+            message, QStringList({"cannot write", path_, QString::fromUtf8(strerror(ELOOP))}));
+        QCOMPARE(read_bytes(chain_dir + QStringLiteral("/link0")), old_file);
+    }
+    QVERIFY(QFileInfo(path_).isSymLink());
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+    QCOMPARE(entries_of(chain_dir).size(), links + 1);
 }
 
 void TestSettingsFile::save_removes_only_its_own_leftovers_data()
