@@ -1060,6 +1060,9 @@ void TestStartupProcess::display_gone_ends_with_status_1_and_saves_nothing()
 // with every descriptor in use.
 void TestStartupProcess::signal_pipe_that_cannot_be_made_ends_with_status_2()
 {
+#ifdef QUINTARA_SANITIZED_BUILD
+    QSKIP("the sanitizers make pipes of their own, which would fail as well");
+#endif
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is not installed");
