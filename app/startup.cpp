@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "platform/locations.h"
 #include "platform/process_signals.h"
+#include "platform/standard_streams.h"
 #include "platform/system.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ namespace quintara {
 
 int run_quintara(int& argc, char** argv)
 {
+    keep_standard_streams_open();
     log_to_standard_error();
     survive_failed_writes();
     try {

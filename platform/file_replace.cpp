@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/param.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,8 +36,14 @@ constexpr char LEFTOVER_MARK[] = ".quintara-save-";
 constexpr size_t LEFTOVER_RANDOM_LENGTH = 8;
 constexpr char RANDOM_CHARACTERS[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// As many links as the kernel follows in one path lookup.
+// As many links as the kernel follows in one path lookup, so that a chain
+// the reader could not follow (and took for no file) is never written
+// through: 40 on Linux, MAXSYMLINKS (32) on macOS.
+#ifdef __APPLE__
+constexpr int MAX_LINKS = MAXSYMLINKS;
+#else
 constexpr int MAX_LINKS = 40;
+#endif
 constexpr int NAME_ATTEMPTS = 100;
 
 bool is_random_character(char c)

@@ -27,8 +27,9 @@ struct FileInDirectory {
 };
 
 // Replaces the contents of `file` with `contents`. A symbolic link at the
-// name is followed to its target (up to 40 links), which is replaced; the
-// link stays. The text goes to a new file in the target's directory, named
+// name is followed to its target (through as many links as the system
+// follows in a path: 40 on Linux, 32 on macOS), which is replaced; the link
+// stays. The text goes to a new file in the target's directory, named
 // as only this function names files (see is_replacement_leftover), with the
 // old file's permissions; it is synced to the storage device, closed,
 // renamed over the target, and the directory is synced so that the rename

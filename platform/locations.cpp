@@ -91,18 +91,24 @@ const QString& app_support_dir()
 
 namespace {
 
-// What a symbolic link at `native_path` names, when that is why no
-// directory can be made there; empty when no link stands there.
-std::string symbolic_link_note(const QByteArray& native_path)
+// What the symbolic link that stops `dir` from being made names, at `dir`
+// itself or at a directory above it: nothing, or something that is not a
+// directory. Empty when no such link stands on the way, as the system's
+// cause then says enough.
+std::string symbolic_link_note(const QString& dir)
 {
-    switch (symbolic_link_at(native_path).target) {
-    case LinkTarget::nothing:
-        return " (it is a symbolic link to nothing)";
-    case LinkTarget::not_directory:
-        return " (it is a symbolic link to something that is not a directory)";
-    default:
-        return {};
+    for (QString path = dir; path.size() > 1; path = QFileInfo(path).path()) {
+        const std::string which = path == dir ? "it" : printable_path_utf8(path);
+        switch (symbolic_link_at(QFile::encodeName(path)).target) {
+        case LinkTarget::nothing:
+            return " (" + which + " is a symbolic link to nothing)";
+        case LinkTarget::not_directory:
+            return " (" + which + " is a symbolic link to something that is not a directory)";
+        default:
+            break;
+        }
     }
+    return {};
 }
 
 } // namespace
@@ -115,7 +121,7 @@ void ensure_app_support_dir_at(const QString& dir)
     if (error) {
         throw PlatformError("cannot create the application-data directory " +
                             printable_path_utf8(dir) + ": " + error.message() +
-                            symbolic_link_note(native_path));
+                            symbolic_link_note(dir));
     }
 }
 

@@ -56,8 +56,9 @@ const QString& app_support_dir();
 
 // Creates `dir` with any missing parents; an existing directory, or a
 // symbolic link to one, is left as it is. Throws PlatformError, naming the
-// path and the cause (and, where a symbolic link stands at the path, that it
-// names nothing or no directory), when it cannot be made.
+// path and the cause (and, where a symbolic link at the path or at a
+// directory above it names nothing or no directory, that link), when it
+// cannot be made.
 void ensure_app_support_dir_at(const QString& dir);
 
 // ensure_app_support_dir_at() of app_support_dir().

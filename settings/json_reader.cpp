@@ -1,10 +1,11 @@
 // The strict JSON reader: one JSON text (RFC 8259) in UTF-8 to a Json value,
 // or an error that names the line, the column and what is wrong there.
 //
-// nlohmann's `parse` reads the text and builds the value. Its lexer refuses
-// every ill-formed UTF-8 sequence in a string, and an ordered_json object
-// that names a key twice keeps the value given last in the place of the
-// first. Around the library, this file does four things it does not:
+// nlohmann's parser reads the text, and build_json (json_builder.h) builds
+// the value from its events in linear time. The lexer refuses every
+// ill-formed UTF-8 sequence in a string, and an object that names a key
+// twice keeps the value given last in the place of the first. Around the
+// library, this file does four things it does not:
 //   - it refuses a leading UTF-8 byte-order mark, which RFC 8259 lets a reader
 //     accept and which the file form never has;
 //   - it refuses a NUL byte: the library's lexer takes one for the end of the
@@ -39,6 +40,7 @@
 // Tests: tests/settings/tst_json_text.cpp (parse_faults and the file form) and
 // tests/settings/tst_settings_file.cpp (bad_file_fails_and_stays_untouched,
 // load_lays_file_over_defaults).
+#include "settings/json_builder.h"
 #include "settings/json_text.h"
 #include "settings/settings_error.h"
 
@@ -46,7 +48,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 
 namespace quintara {
 
@@ -261,14 +262,7 @@ std::string character_at(std::string_view text, std::size_t offset)
 // whether the value was whole.
 bool begins_with_value(std::string_view text)
 {
-    std::istringstream stream{std::string(text)};
-    Json value;
-    try {
-        stream >> value;
-        return true;
-    } catch (const Json::exception&) {
-        return false;
-    }
+    return begins_with_json_value(text);
 }
 
 // What is wrong at a syntax error of the parser at `offset`, in words of our
@@ -360,7 +354,7 @@ Json parse_json_text(std::string_view bytes)
     try {
         // Strict: the whole text must be one value, with only white space
         // after it.
-        Json value = Json::parse(text.begin(), text.end());
+        Json value = build_json(text);
         if (!cut_at_nul)
             return value;
         fault = {.offset = nul, .reason = std::string(NUL_BYTE)};

@@ -5,6 +5,10 @@
 #include "settings/json_file.h"
 #include "settings/json_text.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
 namespace quintara {
 
 namespace {
@@ -26,15 +30,34 @@ void require_top_level_object(const Json& value, const QString& path)
                             describe_json_value(value) + ", not an object");
 }
 
+// Lays the members of `contents` over the defaults in `settings`: a default
+// key takes the file's value in its place, any other key is appended. Only
+// the defaults are searched for a key, since the file names each key once:
+// searching every member before it, as the object's own lookup does, would
+// take time in the square of the file's members.
+void lay_over_defaults(Settings& settings, Json&& contents)
+{
+    auto& members = settings.get_ref<Json::object_t&>();
+    const std::size_t default_count = members.size();
+    for (auto& [key, value] : contents.get_ref<Json::object_t&>()) {
+        const auto defaults_end = members.begin() + std::ptrdiff_t(default_count);
+        const auto found = std::find_if(members.begin(), defaults_end,
+                                        [&key](const auto& member) { return member.first == key; });
+        if (found != defaults_end)
+            found->second = std::move(value);
+        else
+            members.emplace_back(key, std::move(value)); // the vector's append, without a search
+    }
+}
+
 template <class File> Settings load_settings_from(const File& file)
 {
     Settings settings = get_default_settings();
     if (!json_file_exists(file))
         return settings;
-    const Json contents = read_json_file(file);
+    Json contents = read_json_file(file);
     require_top_level_object(contents, path_of(file));
-    for (const auto& [key, value] : contents.items())
-        settings[key] = value;
+    lay_over_defaults(settings, std::move(contents));
     return settings;
 }
 

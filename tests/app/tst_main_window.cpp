@@ -10,6 +10,7 @@
 #include "json_helpers.h"
 #include "platform/printable_path.h"
 #include "settings/json_file.h"
+#include "settings/settings_file.h"
 #include "settings_fixtures.h"
 
 #include <QCloseEvent>
@@ -57,6 +58,52 @@ QString entry_status(const QString& path)
 
 constexpr int CLOSE_TIME_LIMIT_MS = 10000;
 
+// Closes a main window over the settings file at `path` in a process of its
+// own; false, with the reason logged, when the close did not end within
+// CLOSE_TIME_LIMIT_MS or did not come back accepted. `errors` receives what
+// it wrote to standard error.
+bool close_in_helper(const QString& path, QString& errors)
+{
+    QTemporaryDir runtime_dir; // created 0700, as the runtime directory must be
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir.path());
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(CLOSE_HANDLER_HELPER), {path});
+    if (!helper.waitForStarted()) {
+        qWarning("cannot start the close handler helper");
+        return false;
+    }
+    if (!helper.waitForFinished(CLOSE_TIME_LIMIT_MS)) {
+        helper.kill();
+        helper.waitForFinished();
+        qWarning("the close did not end within %d ms", CLOSE_TIME_LIMIT_MS);
+        return false;
+    }
+    errors = QString::fromUtf8(helper.readAllStandardError());
+    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+        qWarning("the close handler helper ended with status %d: %s", helper.exitCode(),
+                 qPrintable(errors));
+        return false;
+    }
+    return true;
+}
+
+// A compact object of `count` members "k0000000": 0 and so on, with
+// `inner` put in front as its first members.
+QByteArray object_of_many_members(int count, const QByteArray& inner = {})
+{
+    QByteArray text = "{" + inner;
+    text.reserve(text.size() + 14 * qsizetype(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 || !inner.isEmpty())
+            text += ',';
+        text += "\"k" + QByteArray::number(i).rightJustified(7, '0') + "\":0";
+    }
+    return text + '}';
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -70,6 +117,8 @@ private slots:
     void failing_steps_leave_the_file_and_close_anyway();
     void no_regular_file_is_refused_within_a_time_limit_data();
     void no_regular_file_is_refused_within_a_time_limit();
+    void objects_of_many_members_are_read_within_a_time_limit_data();
+    void objects_of_many_members_are_read_within_a_time_limit();
     void failed_write_keeps_position_in_memory_only();
     void close_never_writes_what_it_would_not_read();
     void window_opens_without_a_position_of_its_own();
@@ -229,24 +278,8 @@ void TestMainWindow::no_regular_file_is_refused_within_a_time_limit()
     }
     const QString before = entry_status(path_);
 
-    QTemporaryDir runtime_dir; // created 0700, as the runtime directory must be
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir.path());
-    QProcess helper;
-    helper.setProcessEnvironment(environment);
-    helper.start(QStringLiteral(CLOSE_HANDLER_HELPER), {path_});
-    QVERIFY(helper.waitForStarted());
-    if (!helper.waitForFinished(CLOSE_TIME_LIMIT_MS)) {
-        helper.kill();
-        helper.waitForFinished();
-        QFAIL(qPrintable(
-            QStringLiteral("the close did not end within %1 ms").arg(CLOSE_TIME_LIMIT_MS)));
-    }
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-
-    const QString errors = QString::fromUtf8(helper.readAllStandardError());
+    QString errors;
+    QVERIFY(close_in_helper(path_, errors));
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.startsWith(QStringLiteral("quintara: the main window's position was not "
                                               "saved: cannot read ") +
@@ -255,6 +288,74 @@ void TestMainWindow::no_regular_file_is_refused_within_a_time_limit()
     QVERIFY2(errors.contains(cause), qPrintable(errors));
     QCOMPARE(entry_status(path_), before);
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+}
+
+void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("where"); // the object of many members: "" for the top level
+    QTest::addColumn<QString>("cause"); // empty: the close saves
+
+    // A reader that looked each member of an object up among all those
+    // before it (to keep the last of a key given twice) would hold the close
+    // far beyond its time limit here.
+    constexpr int members = 250000;
+    QTest::newRow("top-level members")
+        << object_of_many_members(members, R"("use_single_language": false)") << ""
+        << "";
+    QTest::newRow("members of window_positions")
+        << "{\"window_positions\": " + object_of_many_members(members) + "}"
+        << "window_positions"
+        << "";
+    QTest::newRow("members, then text after the value") << object_of_many_members(members) + " x"
+                                                        << ""
+                                                        << "only white space may follow";
+}
+
+void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, where);
+    QFETCH(QString, cause);
+    QVERIFY(before.size() < MAX_JSON_FILE_BYTES);
+    write_bytes(path_, before);
+
+    QString errors;
+    QVERIFY(close_in_helper(path_, errors));
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+    if (!cause.isEmpty()) {
+        QCOMPARE(errors.count(u'\n'), 1);
+        QVERIFY2(errors.contains(cause), qPrintable(errors));
+        QCOMPARE(read_bytes(path_), before);
+        return;
+    }
+    QCOMPARE(errors, QString());
+
+    // The defaults' keys first, the file's own after them in file order; a
+    // main_window missing from the file's window_positions comes last.
+    const auto keys_of = [](const Json& object) {
+        QStringList keys;
+        for (const auto& [key, value] : object.items())
+            keys.append(QString::fromStdString(key));
+        return keys;
+    };
+    const Json file = parsed(before);
+    QStringList file_keys;
+    for (const auto& [key, value] : file.items())
+        if (key != "use_single_language")
+            file_keys.append(QString::fromStdString(key));
+    const Json written = parsed(read_bytes(path_));
+    const QStringList default_keys = keys_of(get_default_settings());
+    if (where.isEmpty()) {
+        QCOMPARE(keys_of(written), default_keys + file_keys);
+        QCOMPARE(formatted(written.at("use_single_language")), QByteArray("false"));
+        QCOMPARE(written.at("window_positions").size(), std::size_t(9));
+    } else {
+        QCOMPARE(keys_of(written), default_keys);
+        QCOMPARE(keys_of(written.at("window_positions")),
+                 keys_of(file.at("window_positions")) + QStringList{"main_window"});
+    }
+    QVERIFY(written.at("window_positions").at("main_window").is_array());
 }
 
 void TestMainWindow::failed_write_keeps_position_in_memory_only()

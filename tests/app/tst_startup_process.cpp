@@ -5,22 +5,27 @@
 // directory, a polite end on SIGTERM, SIGINT and SIGHUP, a file-size limit
 // that fails the settings write instead of the process, a directory swapped
 // between the close's check and its write, a standard error that nobody
-// reads, messages that stay one line, and a bundle under a path that is not
-// UTF-8.
+// reads or that is closed, messages that stay one line and take
+// QT_MESSAGE_PATTERN's form, a bundle under a path that is not UTF-8, the
+// catalogues a running copy holds for its language, a toolkit that cannot
+// start, a display that goes away, and a signal pipe that cannot be made.
 #include "file_helpers.h"
 #include "lock_probe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,6 +50,24 @@ bool catches_termination_signals(qint64 pid)
     return false;
 }
 
+// The translation catalogues (.qm files) that process `pid` has mapped, as
+// Qt maps each catalogue that it loads, for as long as the translator lives.
+QStringList mapped_catalogues(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no maps)")};
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf(" /");
+        if (path >= 0 && line.endsWith(".qm"))
+            found.append(QFile::decodeName(line.mid(path + 1)));
+    }
+    found.removeDuplicates();
+    found.sort();
+    return found;
+}
+
 // How a copy is started beyond the common environment.
 struct Launch {
     QString platform = QStringLiteral("offscreen");
@@ -54,6 +77,9 @@ struct Launch {
     QStringList wrapper; // program and arguments put in front of Quintara
     bool file_size_zero = false;
     bool broken_standard_error = false; // a pipe whose reading end is closed
+    QList<int> closed_descriptors;      // closed before Quintara starts
+    QString executable;                 // empty: the build's bundle
+    QString working_dir;                // empty: the test's own
 };
 
 Launch on_platform(const QString& platform)
@@ -92,10 +118,20 @@ private slots:
     void closed_standard_error_ends_nothing();
     void every_message_stays_one_line_data();
     void every_message_stays_one_line();
+    void message_pattern_shapes_each_line_data();
+    void message_pattern_shapes_each_line();
     void bundle_under_a_path_that_is_not_utf8_fails_before_the_guard();
+    void running_copy_holds_the_catalogues_of_its_language_data();
+    void running_copy_holds_the_catalogues_of_its_language();
+    void toolkit_that_cannot_start_aborts_data();
+    void toolkit_that_cannot_start_aborts();
+    void display_gone_ends_with_status_1_and_saves_nothing();
+    void signal_pipe_that_cannot_be_made_ends_with_status_2();
 
 private:
     QProcess& start_copy(const Launch& launch = {});
+    // Starts an X server of the test's own; its display (":N"), or empty.
+    QString start_display_server();
     QString app_support_dir() const { return home_.path() + "/data/org.quintara.Quintara"; }
     QString settings_path() const { return app_support_dir() + "/setting.json"; }
 
@@ -103,7 +139,8 @@ private:
     QTemporaryDir runtime_;      // XDG_RUNTIME_DIR, so Qt has nothing to say about it
     QDir home_;
     std::vector<std::unique_ptr<QProcess>> copies_;
-    QProcess tracer_; // strace, for the tests that hold a copy up in a system call
+    QProcess tracer_;         // strace, for the tests that hold a copy up in a system call
+    QProcess display_server_; // Xvfb, for the tests that need a real X server
 };
 
 void TestStartupProcess::init()
@@ -126,6 +163,8 @@ void TestStartupProcess::cleanup()
     copies_.clear();
     tracer_.kill();
     tracer_.waitForFinished();
+    display_server_.kill();
+    display_server_.waitForFinished();
 }
 
 QProcess& TestStartupProcess::start_copy(const Launch& launch)
@@ -155,17 +194,25 @@ QProcess& TestStartupProcess::start_copy(const Launch& launch)
             qFatal("cannot make a pipe");
         ::close(broken_pipe[0]);
     }
-    copy->setChildProcessModifier(
-        [file_size_zero = launch.file_size_zero, error_fd = broken_pipe[1]] {
-            if (file_size_zero) {
-                const rlimit zero{0, 0};
-                ::setrlimit(RLIMIT_FSIZE, &zero);
-            }
-            if (error_fd >= 0)
-                ::dup2(error_fd, STDERR_FILENO);
-        });
+    copy->setChildProcessModifier([file_size_zero = launch.file_size_zero,
+                                   error_fd = broken_pipe[1], closed = launch.closed_descriptors] {
+        // A copy that aborts leaves no core file behind.
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        if (file_size_zero) {
+            const rlimit zero{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &zero);
+        }
+        if (error_fd >= 0)
+            ::dup2(error_fd, STDERR_FILENO);
+        for (const int fd : closed)
+            ::close(fd);
+    });
     QStringList arguments = launch.wrapper;
-    arguments.append(QStringLiteral(QUINTARA_EXECUTABLE));
+    arguments.append(launch.executable.isEmpty() ? QStringLiteral(QUINTARA_EXECUTABLE)
+                                                 : launch.executable);
+    if (!launch.working_dir.isEmpty())
+        copy->setWorkingDirectory(launch.working_dir);
     const QString program = arguments.takeFirst();
     copy->start(program, arguments);
     if (!copy->waitForStarted())
@@ -174,6 +221,30 @@ QProcess& TestStartupProcess::start_copy(const Launch& launch)
         ::close(broken_pipe[1]);
     copies_.push_back(std::move(copy));
     return *copies_.back();
+}
+
+QString TestStartupProcess::start_display_server()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return {};
+    // Xvfb picks a free display and writes its number to descriptor 3.
+    const QString display_file = home_.path() + "/display";
+    display_server_.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("exec \"$1\" -displayfd 3 -nolisten tcp -screen 0 "
+                                          "800x600x24 3>\"$2\" 2>/dev/null"),
+                           QStringLiteral("sh"), xvfb, display_file});
+    if (!display_server_.waitForStarted())
+        return {};
+    QElapsedTimer timer;
+    timer.start();
+    while (!(QFile::exists(display_file) && read_bytes(display_file).endsWith('\n'))) {
+        if (timer.elapsed() > 10000 || display_server_.state() != QProcess::Running)
+            return {};
+        QTest::qWait(20);
+    }
+    return u':' + QString::fromLatin1(read_bytes(display_file).trimmed());
 }
 
 void TestStartupProcess::copies_started_together_let_exactly_one_through()
@@ -632,20 +703,40 @@ void TestStartupProcess::data_directory_swapped_between_check_and_write()
 
 void TestStartupProcess::closed_standard_error_ends_nothing_data()
 {
-    QTest::addColumn<bool>("close_warns"); // else Qt warns at start, without XDG_RUNTIME_DIR
+    QTest::addColumn<bool>("close_warns");  // else Qt warns at start, without XDG_RUNTIME_DIR
+    QTest::addColumn<QList<int>>("closed"); // descriptors closed; none: a broken pipe
 
-    QTest::newRow("the close warns") << true;
-    QTest::newRow("Qt warns at start") << false;
+    QTest::newRow("the close warns") << true << QList<int>();
+    QTest::newRow("Qt warns at start") << false << QList<int>();
+    // Under X, where the connection to the server is a descriptor that could
+    // take the place of a closed one, and a diagnostic would then be written
+    // into it.
+    QTest::newRow("standard input and error closed, Qt warns at start")
+        << false << QList<int>{0, 2};
+    QTest::newRow("standard output and error closed, Qt warns at start")
+        << false << QList<int>{1, 2};
+    QTest::newRow("all three closed, the close warns") << true << QList<int>{0, 1, 2};
 }
 
-// With standard error a pipe that nobody reads, every diagnostic fails to be
-// written; the process goes on all the same, and ends with status 0.
+// With standard error a pipe that nobody reads, or closed (and then opened
+// on /dev/null), every diagnostic is lost; the process goes on all the same,
+// and ends with status 0.
 void TestStartupProcess::closed_standard_error_ends_nothing()
 {
     QFETCH(bool, close_warns);
+    QFETCH(QList<int>, closed);
     const QByteArray unreadable = "{,}";
     Launch launch;
-    launch.broken_standard_error = true;
+    launch.broken_standard_error = closed.isEmpty();
+    launch.closed_descriptors = closed;
+    if (!closed.isEmpty()) {
+        const QString display = start_display_server();
+        if (display.isEmpty())
+            QSKIP("no X server of the test's own (Xvfb)");
+        launch.platform = QStringLiteral("xcb");
+        launch.variables.emplace_back(QStringLiteral("DISPLAY"), display);
+        launch.variables.emplace_back(QStringLiteral("WAYLAND_DISPLAY"), std::nullopt);
+    }
     if (close_warns) {
         QVERIFY(QDir().mkpath(app_support_dir()));
         write_bytes(settings_path(), unreadable);
@@ -656,6 +747,10 @@ void TestStartupProcess::closed_standard_error_ends_nothing()
     QTRY_VERIFY_WITH_TIMEOUT(
         catches_termination_signals(copy.processId()) || copy.state() != QProcess::Running, 10000);
     QCOMPARE(copy.state(), QProcess::Running);
+    for (const int fd : closed)
+        QCOMPARE(
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(copy.processId()).arg(fd)),
+            QStringLiteral("/dev/null"));
     QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
     QVERIFY(copy.waitForFinished(10000));
     QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
@@ -717,6 +812,48 @@ void TestStartupProcess::every_message_stays_one_line()
     }
 }
 
+void TestStartupProcess::message_pattern_shapes_each_line_data()
+{
+    QTest::addColumn<bool>("start_fails"); // else the close warns
+    QTest::addColumn<QString>("line_start");
+
+    QTest::newRow("the close's warning")
+        << false << "[warning] quintara: the main window's position was not saved: ";
+    QTest::newRow("a failed start") << true
+                                    << "[critical] quintara: cannot create the application-data "
+                                       "directory ";
+}
+
+// Quintara's diagnostics go through Qt's logging in the category "quintara",
+// so QT_MESSAGE_PATTERN gives them its form.
+void TestStartupProcess::message_pattern_shapes_each_line()
+{
+    QFETCH(bool, start_fails);
+    QFETCH(QString, line_start);
+
+    Launch launch;
+    launch.variables.emplace_back(QStringLiteral("QT_MESSAGE_PATTERN"),
+                                  QStringLiteral("[%{type}] %{category}: %{message}"));
+    if (start_fails) {
+        QVERIFY(QDir().mkpath(home_.path() + "/data"));
+        write_bytes(app_support_dir(), "");
+    } else {
+        QVERIFY(QDir().mkpath(app_support_dir()));
+        write_bytes(settings_path(), "{,}");
+    }
+    QProcess& copy = start_copy(launch);
+    if (!start_fails) {
+        QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
+        QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    }
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), start_fails ? 2 : 0);
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QCOMPARE(message.count(u'\n'), 1);
+    QVERIFY2(message.startsWith(line_start + app_support_dir()), qPrintable(message));
+}
+
 // The bundle is found through the executable's path; under a directory whose
 // name is not UTF-8 that path cannot be kept exactly, and start-up ends
 // before the guard, as with such a home directory.
@@ -749,6 +886,210 @@ void TestStartupProcess::bundle_under_a_path_that_is_not_utf8_fails_before_the_g
     QVERIFY2(message.contains(copies), qPrintable(message));
     // Nothing was made anywhere under the temporary home.
     QCOMPARE(QDir(home_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestStartupProcess::running_copy_holds_the_catalogues_of_its_language_data()
+{
+    QTest::addColumn<std::optional<QString>>("language"); // LANGUAGE; unset: LC_ALL=ko_KR.UTF-8
+    QTest::addColumn<QString>("catalogue_change");        // of the bundle's quintara_ja.qm
+    QTest::addColumn<bool>("development_mode");           // run from outside a bundle
+    QTest::addColumn<QString>("toolkit_code");            // of the qtbase catalogue
+    QTest::addColumn<QString>("own_code");                // of Quintara's own; empty: none
+
+    const auto row = [](const char* name, std::optional<QString> language, const char* change,
+                        bool development, const char* toolkit, const char* own) {
+        QTest::newRow(name) << language << QString::fromLatin1(change) << development
+                            << QString::fromLatin1(toolkit) << QString::fromLatin1(own);
+    };
+    row("ja", QStringLiteral("ja"), "", false, "ja", "ja");
+    row("ja_JP.UTF-8, a locale name with its codeset", QStringLiteral("ja_JP.UTF-8"), "", false,
+        "ja", "ja");
+    row("ko:ja, the first entry alone", QStringLiteral("ko:ja"), "", false, "ko", "ko");
+    row("fr, no catalogue of Quintara's own", QStringLiteral("fr"), "", false, "fr", "");
+    row("LANGUAGE unset: the system locale", std::nullopt, "", false, "ko", "ko");
+    row("LANGUAGE empty: the system locale", QString(), "", false, "ko", "ko");
+    row("catalogue of random bytes", QStringLiteral("ja"), "random", false, "ja", "");
+    row("catalogue cut short", QStringLiteral("ja"), "truncated", false, "ja", "");
+    row("empty catalogue", QStringLiteral("ja"), "empty", false, "ja", "");
+    // Neither is opened, so a FIFO cannot hold start-up up.
+    row("FIFO in the catalogue's place", QStringLiteral("ja"), "fifo", false, "ja", "");
+    row("directory in the catalogue's place", QStringLiteral("ja"), "directory", false, "ja", "");
+    row("development mode: Contents/Resources under the working directory", QStringLiteral("ja"),
+        "", true, "ja", "ja");
+}
+
+// Qt maps each catalogue that a translator has loaded, so the running copy's
+// /proc/<pid>/maps shows which ones it holds: the toolkit's from Qt's
+// translations directory, and Quintara's own from the bundle's resources
+// (or, outside a bundle, from Contents/Resources under the working
+// directory). A catalogue that cannot be read is no catalogue, and the copy
+// runs and ends as ever.
+void TestStartupProcess::running_copy_holds_the_catalogues_of_its_language()
+{
+    QFETCH(std::optional<QString>, language);
+    QFETCH(QString, catalogue_change);
+    QFETCH(bool, development_mode);
+    QFETCH(QString, toolkit_code);
+    QFETCH(QString, own_code);
+
+    const QString toolkit_catalogue =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + toolkit_code + ".qm";
+    if (!QFileInfo::exists(toolkit_catalogue))
+        QSKIP(qPrintable(toolkit_catalogue + " is not installed"));
+
+    // A copy of the bundle, whose catalogues the row may change.
+    const QString bundle = QDir::cleanPath(QStringLiteral(QUINTARA_EXECUTABLE "/../../.."));
+    const QString copies = home_.path() + ".bundles";
+    QVERIFY(QDir().mkpath(copies));
+    QProcess copying;
+    copying.start(QStringLiteral("cp"), {QStringLiteral("-R"), bundle, copies});
+    QVERIFY(copying.waitForFinished() && copying.exitCode() == 0);
+    const QString contents = copies + u'/' + QFileInfo(bundle).fileName() + "/Contents";
+    const QString catalogue = contents + "/Resources/quintara_ja.qm";
+    const QByteArray good = read_bytes(catalogue);
+    QVERIFY(!good.isEmpty());
+    if (catalogue_change == u"random") {
+        QByteArray noise(good.size(), '\0');
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 151 + 17) % 256);
+        write_bytes(catalogue, noise);
+    } else if (catalogue_change == u"truncated") {
+        write_bytes(catalogue, good.left(good.size() / 2));
+    } else if (catalogue_change == u"empty") {
+        write_bytes(catalogue, "");
+    } else if (catalogue_change == u"fifo") {
+        QVERIFY(QFile::remove(catalogue));
+        QCOMPARE(::mkfifo(QFile::encodeName(catalogue).constData(), 0600), 0);
+    } else if (catalogue_change == u"directory") {
+        QVERIFY(QFile::remove(catalogue));
+        QVERIFY(QDir().mkpath(catalogue + "/inner"));
+    }
+
+    Launch launch;
+    launch.executable = contents + "/MacOS/Quintara";
+    QString resources = contents + "/Resources";
+    if (development_mode) {
+        // The executable alone, and a tree that mirrors the bundle's layout.
+        const QString tree = copies + "/tree";
+        QVERIFY(QDir().mkpath(tree + "/Contents/Resources"));
+        QVERIFY(QFile::copy(launch.executable, copies + "/Quintara"));
+        QVERIFY(QFile::copy(catalogue, tree + "/Contents/Resources/quintara_ja.qm"));
+        QVERIFY(QDir(contents + "/..").removeRecursively());
+        launch.executable = copies + "/Quintara";
+        launch.working_dir = tree;
+        resources = tree + "/Contents/Resources";
+    }
+    launch.variables.emplace_back(QStringLiteral("LANGUAGE"), language);
+    launch.variables.emplace_back(QStringLiteral("LC_ALL"), QStringLiteral("ko_KR.UTF-8"));
+    QProcess& copy = start_copy(launch);
+    QTRY_VERIFY_WITH_TIMEOUT(catches_termination_signals(copy.processId()), 10000);
+
+    QStringList expected{toolkit_catalogue};
+    QCOMPARE(copy.state(), QProcess::Running);
+    if (!own_code.isEmpty())
+        expected.append(resources + "/quintara_" + own_code + ".qm");
+    expected.sort();
+    QCOMPARE(mapped_catalogues(copy.processId()), expected);
+
+    QCOMPARE(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    QCOMPARE(copy.readAllStandardError(), QByteArray());
+}
+
+void TestStartupProcess::toolkit_that_cannot_start_aborts_data()
+{
+    QTest::addColumn<QString>("platform");
+
+    QTest::newRow("no such platform plugin") << "no-such-platform";
+    QTest::newRow("no display to reach") << "xcb";
+}
+
+// Past the guard, a toolkit that cannot load its platform plugin or reach
+// its display aborts the process with its own message (a shell shows 134);
+// no window existed, so nothing is saved.
+void TestStartupProcess::toolkit_that_cannot_start_aborts()
+{
+    QFETCH(QString, platform);
+
+    Launch launch = on_platform(platform);
+    launch.variables.emplace_back(QStringLiteral("DISPLAY"), std::nullopt);
+    launch.variables.emplace_back(QStringLiteral("WAYLAND_DISPLAY"), std::nullopt);
+    QProcess& copy = start_copy(launch);
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(copy.exitCode(), int(SIGABRT));
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QVERIFY2(message.contains(QStringLiteral("no Qt platform plugin could be initialized")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(u'\n'), qPrintable(message));
+    QVERIFY(QFileInfo(app_support_dir()).isDir());
+    QVERIFY(!QFileInfo::exists(settings_path()));
+}
+
+// Under a real X server that then ends, the copy's connection breaks while
+// its window is open: Qt says so and ends the process with status 1, and
+// the close handler never runs.
+void TestStartupProcess::display_gone_ends_with_status_1_and_saves_nothing()
+{
+    const QString display = start_display_server();
+    if (display.isEmpty())
+        QSKIP("no X server of the test's own (Xvfb)");
+
+    Launch launch = on_platform(QStringLiteral("xcb"));
+    launch.variables.emplace_back(QStringLiteral("DISPLAY"), display);
+    launch.variables.emplace_back(QStringLiteral("WAYLAND_DISPLAY"), std::nullopt);
+    QProcess& copy = start_copy(launch);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches_termination_signals(copy.processId()) || copy.state() != QProcess::Running, 10000);
+    QCOMPARE(copy.state(), QProcess::Running);
+    QTest::qWait(200); // the window is mapped
+
+    display_server_.terminate();
+    QVERIFY(display_server_.waitForFinished(10000));
+    QVERIFY(copy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 1);
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    QVERIFY2(message.contains(QStringLiteral("X11 connection broke")), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(settings_path()));
+}
+
+// strace makes the copy's one pipe2, the signal pipe's, fail as it would
+// with every descriptor in use.
+void TestStartupProcess::signal_pipe_that_cannot_be_made_ends_with_status_2()
+{
+#ifdef QUINTARA_SANITIZED_BUILD
+    QSKIP("the sanitizers make pipes of their own, which would fail as well");
+#endif
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    Launch launch;
+    // LeakSanitizer, in a sanitizer build, cannot run in a traced process.
+    launch.variables.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                                  qEnvironmentVariable("ASAN_OPTIONS") +
+                                      QStringLiteral(":detect_leaks=0"));
+    launch.wrapper = QStringList{strace,
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("-o"),
+                                 QStringLiteral("/dev/null"),
+                                 QStringLiteral("-e"),
+                                 QStringLiteral("trace=pipe2"),
+                                 QStringLiteral("-e"),
+                                 QStringLiteral("inject=pipe2:error=EMFILE"),
+                                 QStringLiteral("--")};
+    QProcess& copy = start_copy(launch);
+    QVERIFY(copy.waitForFinished(20000));
+    const QString message = QString::fromUtf8(copy.readAllStandardError());
+    if (message.startsWith(QStringLiteral("strace: ")))
+        QSKIP(qPrintable("strace cannot trace here: " + message));
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 2);
+    QCOMPARE(message, QStringLiteral("quintara: cannot create the signal pipe: ") +
+                          QString::fromUtf8(strerror(EMFILE)) + u'\n');
+    QVERIFY(!QFileInfo::exists(settings_path()));
 }
 
 QTEST_GUILESS_MAIN(TestStartupProcess)

@@ -36,6 +36,8 @@ private slots:
     void user_data_root();
     void ensure_app_support_dir_creates_parents_and_keeps_contents();
     void ensure_app_support_dir_fails_on_a_file();
+    void ensure_app_support_dir_names_the_link_in_the_way_data();
+    void ensure_app_support_dir_names_the_link_in_the_way();
 };
 
 void TestLocations::bundle_layout_from_executable_path_data()
@@ -335,6 +337,69 @@ void TestLocations::ensure_app_support_dir_fails_on_a_file()
         QVERIFY2(message.contains(dir), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Not a directory")), qPrintable(message));
     }
+}
+
+void TestLocations::ensure_app_support_dir_names_the_link_in_the_way_data()
+{
+    QTest::addColumn<QString>("link");   // under the home: "data" above the directory, or the
+                                         // directory itself
+    QTest::addColumn<QString>("target"); // "nothing" or "file"
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("note"); // @ stands for the link's path
+
+    QTest::newRow("symbolic link to nothing above the directory")
+        << "data"
+        << "nothing"
+        << "File exists"
+        << "(@ is a symbolic link to nothing)";
+    QTest::newRow("symbolic link to a file above the directory")
+        << "data"
+        << "file"
+        << "Not a directory"
+        << "(@ is a symbolic link to something that is not a directory)";
+    QTest::newRow("symbolic link to nothing at the directory")
+        << "data/org.quintara.Quintara"
+        << "nothing"
+        << "File exists"
+        << "(it is a symbolic link to nothing)";
+    QTest::newRow("symbolic link to a file at the directory")
+        << "data/org.quintara.Quintara"
+        << "file"
+        << "Not a directory"
+        << "(it is a symbolic link to something that is not a directory)";
+}
+
+// Where a symbolic link that names nothing, or no directory, stands in the
+// way, the message says which one, as the system's cause alone ("File
+// exists") names no path.
+void TestLocations::ensure_app_support_dir_names_the_link_in_the_way()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, cause);
+    QFETCH(QString, note);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString link_path = home.filePath(link);
+    QVERIFY(QDir().mkpath(QFileInfo(link_path).absolutePath()));
+    const QString target_path = home.filePath(QStringLiteral("target"));
+    if (target == u"file") {
+        QFile file(target_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(target_path, link_path));
+    const QString dir = app_support_dir_in(home.filePath("data"));
+    try {
+        ensure_app_support_dir_at(dir);
+        QFAIL("no failure reported");
+    } catch (const PlatformError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.startsWith("cannot create the application-data directory " + dir + ": " +
+                                    cause + ' ' + QString(note).replace(u'@', link_path)),
+                 qPrintable(message));
+    }
+    QCOMPARE(QFileInfo::exists(target_path), target == u"file");
 }
 
 QTEST_GUILESS_MAIN(TestLocations)

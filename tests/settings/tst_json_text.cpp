@@ -89,6 +89,24 @@ void TestJsonText::file_form_data()
                       "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8\"\n}");
     QTest::newRow("keys escaped like strings")
         << QByteArray(R"({"a\nb\"c\td":1})") << QByteArray("{\n  \"a\\nb\\\"c\\td\": 1\n}");
+    {
+        // Enough members that the reader's table of them grows several
+        // times; keys given again keep their first place and take the last
+        // value, in the outer object and in one nested in it.
+        QByteArray input = "{";
+        QByteArray expected = "{\n";
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray key = "\"m" + QByteArray::number(i) + "\"";
+            input += key + ":" + QByteArray::number(i) + ",";
+            const QByteArray value = i == 5    ? "\"again\""
+                                     : i == 99 ? "\"last\""
+                                               : QByteArray::number(i);
+            expected += "  " + key + ": " + value + ",\n";
+        }
+        input += R"("m5":"first","n":{"a":1,"b":2},"m5":"again","m99":"last","n":{"c":3,"c":4}})";
+        expected += "  \"n\": {\n    \"c\": 4\n  }\n}";
+        QTest::newRow("keys given twice among many members") << input << expected;
+    }
     QTest::newRow("any input layout")
         << QByteArray(" \r\n\t{ \"a\" :\r\n[ 1 ,2 ] , \"b\":{ } }\n\n ") << QByteArray(R"({
   "a": [

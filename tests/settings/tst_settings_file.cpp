@@ -1,8 +1,9 @@
 // Tests of the settings file operations on real files: the defaults in their
 // exact bytes, loading over the defaults, byte-identical re-saves, input that
 // must fail without touching the file, the size limit when reading and when
-// writing, symbolic links, the leftovers of interrupted saves (and the
-// neighbours that are not), and setting one nested entry.
+// writing, symbolic links, the permissions a save keeps, the leftovers of
+// interrupted saves (and the neighbours that are not), and setting one
+// nested entry.
 #include "data_directory_fixture.h"
 #include "file_helpers.h"
 #include "json_helpers.h"
@@ -18,7 +19,10 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace quintara;
 
@@ -72,8 +76,12 @@ private slots:
     void size_limit_data();
     void size_limit();
     void symbolic_link_to_a_file_is_read_and_written_through();
+    void chain_of_symbolic_links_data();
+    void chain_of_symbolic_links();
     void save_removes_only_its_own_leftovers_data();
     void save_removes_only_its_own_leftovers();
+    void save_keeps_the_old_files_permissions_data();
+    void save_keeps_the_old_files_permissions();
     void save_refuses_a_text_it_would_not_read_data();
     void save_refuses_a_text_it_would_not_read();
     void save_rejects_what_it_cannot_write_data();
@@ -387,6 +395,55 @@ void TestSettingsFile::symbolic_link_to_a_file_is_read_and_written_through()
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
+void TestSettingsFile::chain_of_symbolic_links_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<bool>("followed");
+
+    // As many as the system follows in one path, and one more: a chain that
+    // reading cannot follow, and so takes for no file, must not be written
+    // through with the defaults.
+#ifdef __APPLE__
+    constexpr int most = 32;
+#else
+    constexpr int most = 40;
+#endif
+    QTest::newRow("as many links as the system follows") << most << true;
+    QTest::newRow("one link more") << most + 1 << false;
+}
+
+void TestSettingsFile::chain_of_symbolic_links()
+{
+    QFETCH(int, links);
+    QFETCH(bool, followed);
+    const QString chain_dir = root_->filePath(QStringLiteral("chain"));
+    QVERIFY(QDir().mkpath(chain_dir));
+    const QByteArray old_file = R"({"use_single_language": false})";
+    write_bytes(chain_dir + QStringLiteral("/link0"), old_file);
+    for (int i = 1; i <= links; ++i)
+        QVERIFY(QFile::link(QStringLiteral("link%1").arg(i - 1),
+                            chain_dir + QStringLiteral("/link%1").arg(i)));
+    QVERIFY(QFile::link(chain_dir + QStringLiteral("/link%1").arg(links - 1), path_));
+
+    const QString message = settings_error_of([&] {
+        Settings settings = load_settings(path_);
+        settings["extra"] = 1;
+        save_settings(path_, settings);
+    });
+    if (followed) {
+        QCOMPARE(message, QString());
+        QCOMPARE(read_bytes(chain_dir + QStringLiteral("/link0")),
+                 defaults_with(R"({"use_single_language": false, "extra": 1})"));
+    } else {
+        VERIFY_SETTINGS_ERROR(
+            message, QStringList({"cannot write", path_, QString::fromUtf8(strerror(ELOOP))}));
+        QCOMPARE(read_bytes(chain_dir + QStringLiteral("/link0")), old_file);
+    }
+    QVERIFY(QFileInfo(path_).isSymLink());
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
+    QCOMPARE(entries_of(chain_dir).size(), links + 1);
+}
+
 void TestSettingsFile::save_removes_only_its_own_leftovers_data()
 {
     QTest::addColumn<QString>("operation"); // save_settings or save_setting_item
@@ -464,6 +521,39 @@ void TestSettingsFile::save_removes_only_its_own_leftovers()
         QCOMPARE(read_bytes(link_target), neighbour);
     if (!removed && kind != u"directory")
         QCOMPARE(read_bytes(checked), neighbour);
+}
+
+void TestSettingsFile::save_keeps_the_old_files_permissions_data()
+{
+    QTest::addColumn<int>("old_mode"); // -1: no old file
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("new_mode");
+
+    QTest::newRow("0600 stays 0600 whatever the umask") << 0600 << 022 << 0600;
+    QTest::newRow("0640 stays 0640") << 0640 << 077 << 0640;
+    QTest::newRow("0604 stays 0604") << 0604 << 022 << 0604;
+    QTest::newRow("new file, umask 022") << -1 << 022 << 0644;
+    QTest::newRow("new file, umask 077") << -1 << 077 << 0600;
+}
+
+void TestSettingsFile::save_keeps_the_old_files_permissions()
+{
+    QFETCH(int, old_mode);
+    QFETCH(int, umask);
+    QFETCH(int, new_mode);
+    if (old_mode >= 0) {
+        write_bytes(path_, fixture("defaults.json"));
+        QCOMPARE(::chmod(QFile::encodeName(path_).constData(), mode_t(old_mode)), 0);
+    }
+    const mode_t old_umask = ::umask(mode_t(umask));
+    const QString message = settings_error_of([&] { save_settings(path_, parsed("{\"k\": 1}")); });
+    ::umask(old_umask);
+    QCOMPARE(message, QString());
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path_).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), new_mode);
+    QCOMPARE(read_bytes(path_), QByteArray("{\n  \"k\": 1\n}"));
+    QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
 }
 
 void TestSettingsFile::save_refuses_a_text_it_would_not_read_data()

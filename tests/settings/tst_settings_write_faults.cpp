@@ -1,6 +1,7 @@
 // Tests of writes that fail: part-way under a file-size limit (in a child
-// process), into a missing directory and where a regular file stands in for
-// the directory. Each must leave the previous file byte-identical, leave no
+// process), into a missing directory, where a regular file stands in for
+// the directory, on a full or read-only file system and in a read-only
+// directory. Each must leave the previous file byte-identical, leave no
 // temporary file behind and reach the caller as a failure. And of a write
 // that succeeds: the order in which it reaches the disk, each step relative
 // to the directory; and of one killed before its rename, whose leftover the
@@ -12,6 +13,7 @@
 #include "settings_errors.h"
 #include "settings_fixtures.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
@@ -19,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace quintara;
@@ -59,6 +63,8 @@ private slots:
     void write_under_file_size_limit();
     void missing_directory_fails_and_creates_nothing();
     void regular_file_in_place_of_directory_fails_and_stays();
+    void full_or_read_only_storage_fails_and_leaves_the_file_data();
+    void full_or_read_only_storage_fails_and_leaves_the_file();
     void write_is_synced_then_renamed_then_its_directory_synced();
     void leftover_of_a_killed_save_goes_at_the_next_save();
 
@@ -171,6 +177,88 @@ void TestSettingsWriteFaults::regular_file_in_place_of_directory_fails_and_stays
     QVERIFY(QFileInfo(dir_).isFile());
     QCOMPARE(read_bytes(dir_), blocker);
     QCOMPARE(entries_of(QFileInfo(dir_).absolutePath()), QStringList({"org.quintara.Quintara"}));
+}
+
+void TestSettingsWriteFaults::full_or_read_only_storage_fails_and_leaves_the_file_data()
+{
+    QTest::addColumn<QString>("storage");
+    QTest::addColumn<int>("padding"); // bytes added to the defaults in the new text
+    QTest::addColumn<QString>("cause");
+
+    // A file system of four pages: the old file takes one, the new text
+    // needs more than the three left.
+    QTest::newRow("full file system") << "full" << 100000 << QString::fromUtf8(strerror(ENOSPC));
+    QTest::newRow("read-only file system")
+        << "read-only file system" << 10 << QString::fromUtf8(strerror(EROFS));
+    QTest::newRow("read-only directory")
+        << "read-only directory" << 10 << QString::fromUtf8(strerror(EACCES));
+    // Its owner made it read-only: a rename would replace it all the same.
+    QTest::newRow("read-only settings file")
+        << "read-only file" << 10 << "the existing file may not be written";
+}
+
+// Real storage that refuses the write: a small tmpfs, the same remounted
+// read-only, each mounted over the data directory in a mount namespace of
+// the helper's own; and a directory of mode 0555 or a file of mode 0444
+// written by a user who is not root (the helper's own user namespace maps it
+// to another user id), for whom the modes hold.
+void TestSettingsWriteFaults::full_or_read_only_storage_fails_and_leaves_the_file()
+{
+    QFETCH(QString, storage);
+    QFETCH(int, padding);
+    QFETCH(QString, cause);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        QSKIP("unshare (util-linux) is not installed");
+    const QByteArray old_file = fixture("defaults.json");
+    write_bytes(path_, old_file);
+    const QString old_copy = root_->filePath(QStringLiteral("old.json"));
+    write_bytes(old_copy, old_file);
+    // What the namespace's mount held afterwards, copied out of it.
+    const QString after = root_->filePath(QStringLiteral("after"));
+    QVERIFY(QDir().mkpath(after));
+
+    QStringList arguments;
+    QString script;
+    const QString write = QStringLiteral("\"$4\" 1000000000 settings \"$1/setting.json\" \"$5\"; ");
+    if (storage.startsWith(u"read-only") && !storage.endsWith(u"file system")) {
+        const QFileDevice::Permissions read_only =
+            QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (storage == u"read-only directory")
+            QVERIFY(QFile::setPermissions(dir_, read_only | QFileDevice::ExeOwner |
+                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        else
+            QVERIFY(QFile::setPermissions(path_, read_only));
+        arguments = {QStringLiteral("--user"), QStringLiteral("--map-user=1000"),
+                     QStringLiteral("--map-group=1000")};
+        script = write + QStringLiteral("status=$?; cp -a \"$1/.\" \"$3/\"; exit $status");
+    } else {
+        arguments = {QStringLiteral("--map-root-user"), QStringLiteral("--mount")};
+        script = QStringLiteral("mount -t tmpfs -o size=16k,mode=0755 tmpfs \"$1\" || exit 99; "
+                                "cp \"$2\" \"$1/setting.json\" || exit 99; ");
+        if (storage == u"read-only file system")
+            script += QStringLiteral("mount -o remount,ro \"$1\" || exit 99; ");
+        script += write + QStringLiteral("status=$?; cp -a \"$1/.\" \"$3/\"; exit $status");
+    }
+    const Settings settings = padded_defaults(padding);
+    QProcess helper;
+    helper.start(unshare, arguments + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                  script, QStringLiteral("sh"), dir_, old_copy,
+                                                  after, QStringLiteral(SETTINGS_WRITE_HELPER),
+                                                  QString::fromStdString(settings.dump())});
+    QVERIFY(helper.waitForFinished(30000));
+    QFile::setPermissions(dir_,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
+    if (helper.exitCode() == 99 || errors.startsWith(QStringLiteral("unshare: ")))
+        QSKIP(qPrintable("no namespace of the helper's own here: " + errors));
+
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 2);
+    VERIFY_SETTINGS_ERROR(errors, QStringList({"cannot write", path_, cause}));
+    QCOMPARE(read_bytes(after + QStringLiteral("/setting.json")), old_file);
+    QCOMPARE(entries_of(after), QStringList({"setting.json"}));
+    QCOMPARE(read_bytes(path_), old_file);
 }
 
 // Runs the write helper under strace with `strace_arguments` in front of it;
