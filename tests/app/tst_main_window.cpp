@@ -57,12 +57,14 @@ QString entry_status(const QString& path)
 }
 
 constexpr int CLOSE_TIME_LIMIT_MS = 10000;
+constexpr int MANY_MEMBERS_TIME_LIMIT_MS = 120000;
 
 // Closes a main window over the settings file at `path` in a process of its
 // own; false, with the reason logged, when the close did not end within
-// CLOSE_TIME_LIMIT_MS or did not come back accepted. `errors` receives what
-// it wrote to standard error.
-bool close_in_helper(const QString& path, QString& errors)
+// `time_limit_ms` or did not come back accepted. `errors` receives what it
+// wrote to standard error.
+bool close_in_helper(const QString& path, QString& errors,
+                     int time_limit_ms = CLOSE_TIME_LIMIT_MS)
 {
     QTemporaryDir runtime_dir; // created 0700, as the runtime directory must be
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -75,10 +77,10 @@ bool close_in_helper(const QString& path, QString& errors)
         qWarning("cannot start the close handler helper");
         return false;
     }
-    if (!helper.waitForFinished(CLOSE_TIME_LIMIT_MS)) {
+    if (!helper.waitForFinished(time_limit_ms)) {
         helper.kill();
         helper.waitForFinished();
-        qWarning("the close did not end within %d ms", CLOSE_TIME_LIMIT_MS);
+        qWarning("the close did not end within %d ms", time_limit_ms);
         return false;
     }
     errors = QString::fromUtf8(helper.readAllStandardError());
@@ -297,9 +299,11 @@ void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit_data()
     QTest::addColumn<QString>("cause"); // empty: the close saves
 
     // A reader that looked each member of an object up among all those
-    // before it (to keep the last of a key given twice) would hold the close
-    // far beyond its time limit here.
-    constexpr int members = 250000;
+    // before it (to keep the last of a key given twice) takes time in the
+    // square of the members: here over ten minutes, where a linear one takes
+    // about a second, so MANY_MEMBERS_TIME_LIMIT_MS tells the two apart on a
+    // slow machine and under the sanitizers alike.
+    constexpr int members = 600000;
     QTest::newRow("top-level members")
         << object_of_many_members(members, R"("use_single_language": false)") << ""
         << "";
@@ -321,7 +325,7 @@ void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit()
     write_bytes(path_, before);
 
     QString errors;
-    QVERIFY(close_in_helper(path_, errors));
+    QVERIFY(close_in_helper(path_, errors, MANY_MEMBERS_TIME_LIMIT_MS));
     QCOMPARE(entries_of(dir_), QStringList({"setting.json"}));
     if (!cause.isEmpty()) {
         QCOMPARE(errors.count(u'\n'), 1);
