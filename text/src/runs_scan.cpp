@@ -26,6 +26,17 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     }
     windows_.reset();
     finder_ = nullptr;
+    if (part.size() > IN_PLACE_SORT_UNITS) {
+        // Found and sorted in one list: a copy of a long stretch's runs, the
+        // largest of its buffers, would hold them twice.
+        std::vector<RepetitionRun>().swap(found_);
+        std::vector<std::uint32_t>().swap(starts_);
+        runs_.clear();
+        finder.find(part, runs_);
+        sort_runs_by_start(runs_, part.size(), sort_buffers_);
+        start(stretch);
+        return;
+    }
     found_.clear();
     finder.find(part, found_);
     // Counting sort by start; the part is shorter than RUN_UNITS_LIMIT, and
@@ -39,10 +50,6 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     for (const RepetitionRun& run : found_)
         runs_[starts_[run.begin]++] = run;
     count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
-    if (part.size() > RunFinder::KEPT_BUFFER_UNITS) {
-        std::vector<RepetitionRun>().swap(found_);
-        std::vector<std::uint32_t>().swap(starts_);
-    }
     start(stretch);
 }
 

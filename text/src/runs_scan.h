@@ -9,6 +9,7 @@
 #pragma once
 
 #include "repetition_runs.h"
+#include "runs_by_start.h"
 #include "scan_settings.h"
 #include "stretch_answer.h"
 #include "windowed_runs.h"
@@ -52,6 +53,12 @@ public:
     {
     }
 
+    // Parts of a stretch longer than this have their runs sorted within the
+    // list they were found in (runs_by_start.h); shorter ones, whose lists
+    // are small, by counting into a second list, which costs fewer
+    // instructions, with the first and the counts kept for the next part.
+    static constexpr std::size_t IN_PLACE_SORT_UNITS = std::size_t{1} << 18;
+
     // Finds the runs of the stretch's syllables from `from` on, all at once
     // or, for a long stretch, window by window as the sweep reaches them.
     void prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder);
@@ -89,6 +96,7 @@ private:
     std::size_t runs_from_ = 0;
     std::vector<RepetitionRun> found_;
     std::vector<std::uint32_t> starts_;
+    RunsSortBuffers sort_buffers_;
     // The runs in use, sorted by start: all of them (runs_), or those of
     // one window (window_runs_).
     std::vector<RepetitionRun> runs_;
