@@ -377,10 +377,12 @@ private:
             chains_.restart();
         }
         const Stretch first = *window_.at(0);
-        // A stretch long enough to have its runs found window by window has
-        // its buffers freed once the pass is past it.
-        if (second_ && settings_.runs_window != 0 &&
-            window_.length(0) > 4 * settings_.runs_window) {
+        // A stretch long enough to have its runs sorted within their list,
+        // or found window by window, has its buffers freed once the pass is
+        // past it, before the second pass decodes or assembles its own copy.
+        if (second_ &&
+            (window_.length(0) > RunsScan::IN_PLACE_SORT_UNITS ||
+             (settings_.runs_window != 0 && window_.length(0) > 4 * settings_.runs_window))) {
             long_end_ = first.end;
             long_length_ = window_.length(0);
         }
