@@ -238,6 +238,7 @@
 #include "syllable_stretches.h"
 #include "work_counts.h"
 
+#include <algorithm>
 #include <optional>
 namespace quintara::hangul {
 
@@ -276,6 +277,14 @@ public:
         , literal_first_(settings.literal_short_rests && !no_match_)
         , release_from_(settings.release_span)
     {
+        // The code units past which a stretch is long: its runs sorted within
+        // their list, or found window by window.
+        const std::size_t windowed_from =
+            settings.runs_window != 0 && settings.runs_window <= SIZE_MAX / 4
+                ? 4 * settings.runs_window
+                : SIZE_MAX;
+        const std::size_t units = std::min(RunsScan::IN_PLACE_SORT_UNITS, windowed_from);
+        long_span_ = units <= SIZE_MAX / width_ ? units * width_ : SIZE_MAX;
     }
 
     void run()
@@ -380,9 +389,7 @@ private:
         // A stretch long enough to have its runs sorted within their list,
         // or found window by window, has its buffers freed once the pass is
         // past it, before the second pass decodes or assembles its own copy.
-        if (second_ &&
-            (window_.length(0) > RunsScan::IN_PLACE_SORT_UNITS ||
-             (settings_.runs_window != 0 && window_.length(0) > 4 * settings_.runs_window))) {
+        if (second_ && first.end - first.begin > long_span_) {
             long_end_ = first.end;
             long_length_ = window_.length(0);
         }
@@ -458,6 +465,7 @@ private:
     // none).
     std::size_t long_end_ = SIZE_MAX;
     std::size_t long_length_ = 0;
+    std::size_t long_span_ = SIZE_MAX;
     // The last start, and the start of its stretch.
     std::size_t last_start_ = SIZE_MAX;
     std::size_t begin_ = 0;

@@ -48,6 +48,10 @@ public:
     // contain U+0000, and is shorter than RUN_UNITS_LIMIT (std::length_error
     // otherwise).
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
+    // As above, in 64 bits each, for `s` shorter than PACKED_UNITS_LIMIT
+    // (std::length_error otherwise). Where Main-Lorentz finds them, they
+    // are held in both forms for a moment.
+    void find(std::u16string_view s, std::vector<PackedRun>& runs);
     // Appends the runs of `s` of smallest period min_period or more, by
     // Main-Lorentz, and maybe runs of smaller periods reported with a
     // multiple of theirs (MainLorentzRuns::find_long, with its `probe`).
@@ -57,6 +61,8 @@ public:
     void release();
 
 private:
+    template <typename Run> void find_runs(std::u16string_view s, std::vector<Run>& runs);
+
     std::size_t lyndon_budget_;
     // Each keeps its buffers for the next string, and is made when first
     // needed.

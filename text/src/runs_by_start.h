@@ -12,12 +12,18 @@
 
 namespace quintara::hangul {
 
+// The blocks of starts the sort goes through first: 2^RUN_BLOCK_BITS each.
+inline constexpr unsigned RUN_BLOCK_BITS = 8;
+
 // The sort's own buffers, kept for the next list: two counts per 256 code
-// units and the runs of one block.
+// units and the runs of one block. After a sort of more than one run,
+// bounds[b] is where the runs of block b begin in the list, and
+// bounds[b + 1] where they end.
 struct RunsSortBuffers {
     std::vector<std::uint32_t> bounds;
     std::vector<std::uint32_t> next;
     std::vector<RepetitionRun> block;
+    std::vector<PackedRun> packed_block;
 };
 
 // Sorts `runs`, the runs of a string of `length` code units, by start; runs
@@ -26,5 +32,14 @@ struct RunsSortBuffers {
 // fewer instructions, and is what a short string's runs take.
 void sort_runs_by_start(std::vector<RepetitionRun>& runs, std::size_t length,
                         RunsSortBuffers& buffers);
+void sort_runs_by_start(std::vector<PackedRun>& runs, std::size_t length, RunsSortBuffers& buffers);
+
+// The sort in two halves, for a sweep that meets only some blocks with a
+// position inside them: the runs grouped by block, the blocks in order but
+// each block's runs in no particular order; then the runs of one block
+// sorted, in place, once a position lies in it.
+void group_runs_by_block(std::vector<PackedRun>& runs, std::size_t length,
+                         RunsSortBuffers& buffers);
+void sort_runs_of_block(std::vector<PackedRun>& runs, std::size_t block, RunsSortBuffers& buffers);
 
 } // namespace quintara::hangul
