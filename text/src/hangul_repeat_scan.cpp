@@ -302,7 +302,7 @@ public:
             p = no_match_ ? seed_only(c) : answer(c);
             if (second_) {
                 if (p >= long_end_)
-                    leave_long_stretch();
+                    leave_long_stretch(p);
                 second_->flush(p);
             }
         }
@@ -327,15 +327,26 @@ private:
     }
 
     // The first pass is done with the long stretch that ended at long_end_,
-    // which the second pass may now scan whole: its decoded codes and the
-    // spare room of the list of cuts, which grew by doubling, go first. The
-    // list is trimmed only when it holds no more cuts than the stretch has
-    // syllables, so the copies add up to no more than the text's length.
-    void leave_long_stretch()
+    // and is at p. Its decoded codes go, and the spare room of the list of
+    // cuts, which grew by doubling: the list is trimmed only when it holds
+    // no more cuts than the stretch has syllables, so the copies add up to
+    // no more than the text's length, and after the codes go, so that they
+    // and its copy are not held at once. Where the list is not trimmed, the
+    // second pass first takes what it can of the stretch with those codes
+    // lent, so that it neither decodes them again nor holds a second copy.
+    void leave_long_stretch(std::size_t p)
     {
-        window_.release();
         std::vector<Cut>& cuts = out_.first;
-        if (cuts.size() <= long_length_ && cuts.capacity() - cuts.size() > cuts.size() / 4) {
+        const bool trim =
+            cuts.size() <= long_length_ && cuts.capacity() - cuts.size() > cuts.size() / 4;
+        const Stretch* first = window_.at(0);
+        if (!trim && first && first->end == long_end_ && text_.is_utf8()) {
+            second_->lend_codes(first->begin, window_.decoded_codes(0));
+            second_->flush(p);
+            second_->end_loan();
+        }
+        window_.release();
+        if (trim) {
             count_work(WorkStage::release, cuts.size());
             cuts.shrink_to_fit();
         }

@@ -47,11 +47,20 @@ std::size_t sort_block(Run* runs, std::size_t size, std::vector<Run>& scratch)
     const Run* const copy = scratch.data();
     for (std::size_t i = 0; i < size; ++i)
         ++counts[start_of(copy[i]) & BLOCK_MASK];
+    // Four at a time: the counts are a multiple of four, and the loop's own
+    // steps would cost as much as the sums.
+    static_assert(std::tuple_size_v<decltype(counts)> % 4 == 0);
     std::uint32_t sum = 0;
-    for (std::uint32_t& count : counts) {
-        const std::uint32_t here = count;
-        count = sum;
-        sum += here;
+    for (std::size_t x = 0; x < counts.size(); x += 4) {
+        const std::uint32_t a = counts[x];
+        const std::uint32_t b = counts[x + 1];
+        const std::uint32_t c = counts[x + 2];
+        const std::uint32_t d = counts[x + 3];
+        counts[x] = sum;
+        counts[x + 1] = sum + a;
+        counts[x + 2] = sum + a + b;
+        counts[x + 3] = sum + a + b + c;
+        sum += a + b + c + d;
     }
     for (std::size_t i = 0; i < size; ++i)
         runs[counts[start_of(copy[i]) & BLOCK_MASK]++] = copy[i];
