@@ -24,8 +24,9 @@ constexpr std::uint32_t BLOCK_MASK = (std::uint32_t{1} << BLOCK_BITS) - 1;
 // than clearing 256 counts.
 constexpr std::size_t INSERTION_RUNS = 16;
 
-// Sorts one block's runs; returns the steps taken, at most INSERTION_RUNS
-// or 256 / INSERTION_RUNS + 2 per run.
+// Sorts one block's runs; returns the steps taken: at most INSERTION_RUNS
+// per run by insertion, and by counting 256 + 2 * size for a block of more
+// than INSERTION_RUNS runs, under 18 per run.
 template <typename Run>
 std::size_t sort_block(Run* runs, std::size_t size, std::vector<Run>& scratch)
 {
