@@ -17,6 +17,7 @@
 // positions.
 #include "adversarial_texts.h"
 #include "hangul_repeat_scan.h"
+#include "reference_check.h"
 #include "repeat_probes.h"
 #include "repetition_runs.h"
 #include "runs_by_start.h"
@@ -28,7 +29,9 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -508,7 +511,8 @@ void TestRepetitionRuns::long_stretches_sorted_in_place_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("min_repeats");
-    for (const char* name : {"thue_morse", "fibonacci", "random_two_syllables"})
+    for (const char* name :
+         {"thue_morse", "fibonacci", "random_two_syllables", "cuts_in_two_syllable_stretch"})
         for (const int min_repeats : {1, 2})
             QTest::newRow(
                 qPrintable(QStringLiteral("%1, min_repeats %2").arg(name).arg(min_repeats)))
@@ -517,33 +521,62 @@ void TestRepetitionRuns::long_stretches_sorted_in_place_data()
 
 // A stretch longer than RunsScan::IN_PLACE_SORT_UNITS has its runs sorted
 // within their list; swept window by window, it takes none of that, so the
-// two must agree.
+// two must agree. In UTF-8 the second pass also takes such a stretch with
+// the first pass's decoded codes lent, read in place where the first pass
+// cut nothing and moved together there where it cut; in UTF-16 it reads the
+// text itself, and the spans are the same, a third as long.
 void TestRepetitionRuns::long_stretches_sorted_in_place()
 {
     QFETCH(QString, family);
     QFETCH(int, min_repeats);
+    using quintara::hangul::EncodedText;
     using quintara::hangul::RunsScan;
+    using quintara::hangul::TextSpan;
     const std::size_t length = RunsScan::IN_PLACE_SORT_UNITS + 40000;
     QVERIFY(!RunsScan::windowed(length, quintara::hangul::ScanSettings{}.runs_window));
     for (const adversarial::Family& f : adversarial::families()) {
         if (f.name != family.toStdString())
             continue;
         const std::u16string s = adversarial::make_text(f, length);
-        const quintara::hangul::EncodedText text = quintara::hangul::EncodedText::utf16(s);
+        const std::string bytes = reference::to_utf8(s);
+        const EncodedText utf16 = EncodedText::utf16(s);
+        const EncodedText utf8 = EncodedText::utf8(bytes);
         // Only syllables: one stretch.
-        QCOMPARE(text.find_non_syllable(0, s.size()), s.size());
-        std::vector<quintara::hangul::TextSpan> whole;
-        std::vector<quintara::hangul::TextSpan> windowed;
-        // The direct scan's budget at 0 sends the stretch straight to its runs.
-        const bool changed =
-            quintara::hangul::filter_spans(text, min_repeats, whole, {.direct_budget = 0});
-        const bool changed_windowed = quintara::hangul::filter_spans(
-            text, min_repeats, windowed, {.direct_budget = 0, .runs_window = std::size_t{1} << 12});
-        QCOMPARE(changed, changed_windowed);
-        QCOMPARE(whole.size(), windowed.size());
-        for (std::size_t i = 0; i < whole.size(); ++i) {
-            QCOMPARE(whole[i].begin, windowed[i].begin);
-            QCOMPARE(whole[i].end, windowed[i].end);
+        QCOMPARE(utf16.find_non_syllable(0, s.size()), s.size());
+        // The direct scan's budget at 0 sends the stretch straight to its
+        // runs.
+        const quintara::hangul::ScanSettings whole{.direct_budget = 0};
+        const quintara::hangul::ScanSettings windowed{.direct_budget = 0,
+                                                      .runs_window = std::size_t{1} << 12};
+        const auto spans = [&](const EncodedText& text,
+                               const quintara::hangul::ScanSettings& settings) {
+            std::vector<TextSpan> kept;
+            if (!quintara::hangul::filter_spans(text, min_repeats, kept, settings))
+                kept.clear();
+            return kept;
+        };
+        const std::vector<TextSpan> expected = spans(utf16, windowed);
+        const std::vector<std::pair<const char*, std::vector<TextSpan>>> results = {
+            {"UTF-16", spans(utf16, whole)},
+            {"UTF-8", spans(utf8, whole)},
+            {"UTF-8 in windows", spans(utf8, windowed)}};
+        for (const auto& [name, kept] : results) {
+            const std::size_t width = std::string_view(name).starts_with("UTF-8") ? 3 : 1;
+            QVERIFY2(kept.size() == expected.size(),
+                     qPrintable(QStringLiteral("%1: %2 spans, %3 expected")
+                                    .arg(name)
+                                    .arg(kept.size())
+                                    .arg(expected.size())));
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                QVERIFY2(kept[i].begin == width * expected[i].begin &&
+                             kept[i].end == width * expected[i].end,
+                         qPrintable(QStringLiteral("%1: span %2 is [%3, %4), expected [%5, %6)")
+                                        .arg(name)
+                                        .arg(i)
+                                        .arg(kept[i].begin)
+                                        .arg(kept[i].end)
+                                        .arg(width * expected[i].begin)
+                                        .arg(width * expected[i].end)));
         }
         return;
     }
