@@ -10,11 +10,17 @@
 // runs, against those of the whole string, on random strings and on the
 // adversarial families. The long-period runs with their crossings probed
 // first against the same without, and the probes themselves on a table of
-// strings. The bounds that keep every string the finder gets within its
-// 32-bit positions.
+// strings. The sort of runs by start within their list, on lists made to
+// fill its blocks in every way, and the whole filter on stretches long
+// enough to take it against the same stretches swept window by window. The
+// bounds that keep every string the finder gets within its 32-bit
+// positions.
 #include "adversarial_texts.h"
+#include "hangul_repeat_scan.h"
+#include "reference_check.h"
 #include "repeat_probes.h"
 #include "repetition_runs.h"
+#include "runs_by_start.h"
 #include "runs_scan.h"
 #include "windowed_runs.h"
 
@@ -23,7 +29,9 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +119,10 @@ private slots:
     void long_periods_probed();
     void probes_data();
     void probes();
+    void sorted_by_start_data();
+    void sorted_by_start();
+    void long_stretches_sorted_in_place_data();
+    void long_stretches_sorted_in_place();
     void positions_fit_in_32_bits();
 };
 
@@ -421,6 +433,154 @@ void TestRepetitionRuns::probes()
     for (const std::uint8_t mark : may_report)
         found += mark != 0 ? u'1' : u'0';
     QCOMPARE(found, marks);
+}
+
+// Lists of runs by their starts only (the sort reads nothing else, and the
+// other fields tell the runs apart): how many runs, over how many code units,
+// and where they start.
+enum class Starts { uniform, one_start, block_edges, sparse, descending };
+
+void TestRepetitionRuns::sorted_by_start_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<Starts>("starts");
+    QTest::newRow("empty") << 100 << 0 << Starts::uniform;
+    QTest::newRow("one run") << 1 << 1 << Starts::uniform;
+    QTest::newRow("many runs per block, uneven last block")
+        << 5000 + 77 << 20000 << Starts::uniform;
+    QTest::newRow("all at one start past the first block") << 3000 << 4000 << Starts::one_start;
+    QTest::newRow("either side of each block edge") << 4096 << 9000 << Starts::block_edges;
+    QTest::newRow("a few runs per block") << 100000 << 3000 << Starts::sparse;
+    QTest::newRow("found from the end, as from Lyndon roots")
+        << 70000 << 60000 << Starts::descending;
+}
+
+void TestRepetitionRuns::sorted_by_start()
+{
+    QFETCH(int, length);
+    QFETCH(int, runs);
+    QFETCH(Starts, starts);
+    std::mt19937_64 rng(static_cast<std::uint64_t>(length) * 31 + static_cast<std::uint64_t>(runs));
+    std::vector<quintara::hangul::RepetitionRun> list;
+    for (int i = 0; i < runs; ++i) {
+        std::uint32_t begin = 0;
+        switch (starts) {
+        case Starts::uniform:
+        case Starts::sparse:
+            begin = static_cast<std::uint32_t>(rng() % length);
+            break;
+        case Starts::one_start:
+            begin = static_cast<std::uint32_t>(length - 1000);
+            break;
+        case Starts::block_edges: {
+            const std::uint32_t edge =
+                static_cast<std::uint32_t>(256 * (1 + rng() % (length / 256 - 1)));
+            begin = rng() % 2 == 0 ? edge : edge - 1;
+            break;
+        }
+        case Starts::descending:
+            begin = static_cast<std::uint32_t>(
+                (static_cast<std::uint64_t>(runs - 1 - i) * length / runs + rng() % 300) % length);
+            break;
+        }
+        list.push_back({.begin = begin,
+                        .end = begin + 2 + static_cast<std::uint32_t>(i),
+                        .period = static_cast<std::uint32_t>(i + 1)});
+    }
+    const Runs expected = sorted(list);
+    quintara::hangul::RunsSortBuffers buffers;
+    // Twice over the same buffers, the second time on the list reversed.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<quintara::hangul::RepetitionRun> work = list;
+        if (round == 1)
+            std::reverse(work.begin(), work.end());
+        quintara::hangul::sort_runs_by_start(work, static_cast<std::size_t>(length), buffers);
+        for (std::size_t i = 1; i < work.size(); ++i)
+            QVERIFY2(work[i - 1].begin <= work[i].begin,
+                     qPrintable(QStringLiteral("round %1: start %2 before %3 at %4")
+                                    .arg(round)
+                                    .arg(work[i - 1].begin)
+                                    .arg(work[i].begin)
+                                    .arg(i)));
+        QCOMPARE(sorted(work), expected);
+    }
+}
+
+void TestRepetitionRuns::long_stretches_sorted_in_place_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("min_repeats");
+    for (const char* name :
+         {"thue_morse", "fibonacci", "random_two_syllables", "cuts_in_two_syllable_stretch"})
+        for (const int min_repeats : {1, 2})
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, min_repeats %2").arg(name).arg(min_repeats)))
+                << QString::fromLatin1(name) << min_repeats;
+}
+
+// A stretch longer than RunsScan::IN_PLACE_SORT_UNITS has its runs sorted
+// within their list; swept window by window, it takes none of that, so the
+// two must agree. In UTF-8 the second pass also takes such a stretch with
+// the first pass's decoded codes lent, read in place where the first pass
+// cut nothing and moved together there where it cut; in UTF-16 it reads the
+// text itself, and the spans are the same, a third as long.
+void TestRepetitionRuns::long_stretches_sorted_in_place()
+{
+    QFETCH(QString, family);
+    QFETCH(int, min_repeats);
+    using quintara::hangul::EncodedText;
+    using quintara::hangul::RunsScan;
+    using quintara::hangul::TextSpan;
+    const std::size_t length = RunsScan::IN_PLACE_SORT_UNITS + 40000;
+    QVERIFY(!RunsScan::windowed(length, quintara::hangul::ScanSettings{}.runs_window));
+    for (const adversarial::Family& f : adversarial::families()) {
+        if (f.name != family.toStdString())
+            continue;
+        const std::u16string s = adversarial::make_text(f, length);
+        const std::string bytes = reference::to_utf8(s);
+        const EncodedText utf16 = EncodedText::utf16(s);
+        const EncodedText utf8 = EncodedText::utf8(bytes);
+        // Only syllables: one stretch.
+        QCOMPARE(utf16.find_non_syllable(0, s.size()), s.size());
+        // The direct scan's budget at 0 sends the stretch straight to its
+        // runs.
+        const quintara::hangul::ScanSettings whole{.direct_budget = 0};
+        const quintara::hangul::ScanSettings windowed{.direct_budget = 0,
+                                                      .runs_window = std::size_t{1} << 12};
+        const auto spans = [&](const EncodedText& text,
+                               const quintara::hangul::ScanSettings& settings) {
+            std::vector<TextSpan> kept;
+            if (!quintara::hangul::filter_spans(text, min_repeats, kept, settings))
+                kept.clear();
+            return kept;
+        };
+        const std::vector<TextSpan> expected = spans(utf16, windowed);
+        const std::vector<std::pair<const char*, std::vector<TextSpan>>> results = {
+            {"UTF-16", spans(utf16, whole)},
+            {"UTF-8", spans(utf8, whole)},
+            {"UTF-8 in windows", spans(utf8, windowed)}};
+        for (const auto& [name, kept] : results) {
+            const std::size_t width = std::string_view(name).starts_with("UTF-8") ? 3 : 1;
+            QVERIFY2(kept.size() == expected.size(),
+                     qPrintable(QStringLiteral("%1: %2 spans, %3 expected")
+                                    .arg(name)
+                                    .arg(kept.size())
+                                    .arg(expected.size())));
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                QVERIFY2(kept[i].begin == width * expected[i].begin &&
+                             kept[i].end == width * expected[i].end,
+                         qPrintable(QStringLiteral("%1: span %2 is [%3, %4), expected [%5, %6)")
+                                        .arg(name)
+                                        .arg(i)
+                                        .arg(kept[i].begin)
+                                        .arg(kept[i].end)
+                                        .arg(width * expected[i].begin)
+                                        .arg(width * expected[i].end)));
+        }
+        return;
+    }
+    QFAIL("no such family");
 }
 
 // The runs finder holds positions in 32 bits: every string the runs

@@ -144,6 +144,10 @@
 //   attempt under a budget linear in the segment, and the sorting of its
 //   reports, of which a run of exponent e makes at most e / 2 in one
 //   segment (the exponents of a word's runs add up to less than 3L). The
+//   runs are sorted by start in O(L + the number of runs): by counting, or
+//   by block of 256 starts and then within each block, by insertion where
+//   it holds at most 16 runs and by counting where it holds more, so that
+//   each run costs a bounded number of steps (runs_by_start.cpp). The
 //   sweep visits each position once with the runs active there, which hold
 //   primitively rooted squares starting at the position, of distinct
 //   periods: O(log L) of them by the three-squares lemma; a run with fewer
@@ -181,31 +185,42 @@
 // ------------------------
 // A stretch that no cut can split is scanned whole, so its buffers grow with
 // its length L. What is held at once, per syllable: its UTF-16 codes (2
-// bytes; in the second pass a second copy, assembled or decoded); the
-// first pass's cuts and the kept spans (16 bytes each, one per cut); and the
-// runs. Up to 4 * runs_window syllables, all the runs are found at once and
-// kept for the second pass when the first changes nothing: the finders'
-// buffers (the Lyndon roots' boxes and chain, of which only the pages the
-// search touches become resident, or Main-Lorentz's Z arrays) with the runs as they are found (12
-// bytes each, in 32 bits, fewer than one per syllable), which sets the peak of such a stretch; past
-// RunFinder::KEPT_FINDER_UNITS syllables the finders' buffers go before the runs are sorted by
-// start (a copy of them and a 32-bit count per syllable), and past RunFinder::KEPT_BUFFER_UNITS the
-// unsorted copy and the counts go after. Beyond that, the runs come window by window: one window's
-// finders and runs, the runs of period runs_window / 4 or more (each at least runs_window / 2
-// syllables long), and while those are found, one 32-bit Z-value per syllable (64-bit past
-// UINT32_MAX). The pieces of a result's stretch between the first pass's cuts are worked out again
-// from the cuts, not held. A phase's buffers for a long stretch go before the next phase allocates:
-// the windows and the finders' buffers once the sweep ends, the first pass's decoded codes and the
-// spare room of its list of cuts once it is past the stretch, the second pass's copy once it is
-// scanned, its seeds once they are, and the scanner before the final hand-on of the kept spans,
-// which then holds only the cuts and the spans; the spans are counted first, so that the UTF-8
-// form's list of views is allocated once rather than doubled. What remains is the list of
-// first-pass cuts, 16 bytes per cut: while it doubles, both its copies are held. The stretch memory
-// benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures it on the adversarial shapes
-// through quintara-clean (which fixes glibc's mapping threshold, so that a freed buffer leaves the
-// resident set): within 4 bytes per byte of UTF-8 on 16 MiB. Below the windowed length the runs
-// found so far, the stretch's codes and the Lyndon roots' touched buffers set the peak, which is
-// above 4 bytes per byte there (bench/README.md).
+// bytes); the first pass's cuts and the kept spans (16 bytes each, one per
+// cut); and the runs. Up to 4 * runs_window syllables, all the runs are
+// found at once and kept for the second pass when the first changes
+// nothing: the finders' buffers (the Lyndon roots' boxes and chain, of which
+// only the pages the search touches become resident, or Main-Lorentz's Z
+// arrays) with the runs as they are found, fewer than one per syllable,
+// which sets the peak of such a stretch. Up to RunsScan::IN_PLACE_SORT_UNITS
+// syllables a run takes 12 bytes (32-bit fields) and the runs are sorted by
+// counting into a second list; past it, and below PACKED_UNITS_LIMIT, 8
+// bytes (PackedRun), the finders' buffers go first and the runs are sorted
+// within their own list (runs_by_start.h), each block of 256 starts only
+// once the sweep asks at a position inside it. Beyond 4 * runs_window, the
+// runs come window by window: one window's finders and runs, the runs of
+// period runs_window / 4 or more (each at least runs_window / 2 syllables
+// long), and while those are found, one 32-bit Z-value per syllable (64-bit
+// past UINT32_MAX). The pieces of a result's stretch between the first
+// pass's cuts are worked out again from the cuts, not held. A phase's
+// buffers for a long stretch go before the next phase allocates: the
+// windows and the finders' buffers once the sweep ends; the first pass's
+// decoded codes once it is past a stretch of more than
+// RunsScan::IN_PLACE_SORT_UNITS syllables, after the second pass has taken
+// what it can of the stretch with those codes lent (read in place, or its
+// pieces moved together there), so that it neither decodes them again nor
+// copies them, unless the spare room of the list of cuts is to go, which
+// then goes after them; the second pass's own copy, where it needs one, once
+// it is scanned, its seeds once they are, and the scanner before the final
+// hand-on of the kept spans, which then holds only the cuts and the spans;
+// the spans are counted first, so that the UTF-8 form's list of views is
+// allocated once rather than doubled. What remains is the list of first-pass
+// cuts, 16 bytes per cut: while it doubles, both its copies are held. The
+// stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches)
+// measures it on the adversarial shapes through quintara-clean (which fixes
+// glibc's mapping threshold, so that a freed buffer leaves the resident
+// set): within 4 bytes per byte of UTF-8 on 16 MiB, and from 2 MiB on below
+// the windowed length; at 1 MiB, where the process's own memory above
+// cat's counts most, up to 4.7 (bench/README.md).
 //
 // Tests
 // -----
@@ -239,6 +254,7 @@
 #include "syllable_stretches.h"
 #include "work_counts.h"
 
+#include <algorithm>
 #include <optional>
 namespace quintara::hangul {
 
@@ -278,6 +294,14 @@ public:
         , literal_first_(settings.literal_short_rests && !no_match_)
         , release_from_(settings.release_span)
     {
+        // The code units past which a stretch is long: its runs sorted within
+        // their list, or found window by window.
+        const std::size_t windowed_from =
+            settings.runs_window != 0 && settings.runs_window <= SIZE_MAX / 4
+                ? 4 * settings.runs_window
+                : SIZE_MAX;
+        const std::size_t units = std::min(RunsScan::IN_PLACE_SORT_UNITS, windowed_from);
+        long_span_ = units <= SIZE_MAX / width_ ? units * width_ : SIZE_MAX;
     }
 
     void run()
@@ -295,7 +319,7 @@ public:
             p = no_match_ ? seed_only(c) : answer(c);
             if (second_) {
                 if (p >= long_end_)
-                    leave_long_stretch();
+                    leave_long_stretch(p);
                 second_->flush(p);
             }
         }
@@ -329,15 +353,26 @@ private:
     }
 
     // The first pass is done with the long stretch that ended at long_end_,
-    // which the second pass may now scan whole: its decoded codes and the
-    // spare room of the list of cuts, which grew by doubling, go first. The
-    // list is trimmed only when it holds no more cuts than the stretch has
-    // syllables, so the copies add up to no more than the text's length.
-    void leave_long_stretch()
+    // and is at p. Its decoded codes go, and the spare room of the list of
+    // cuts, which grew by doubling: the list is trimmed only when it holds
+    // no more cuts than the stretch has syllables, so the copies add up to
+    // no more than the text's length, and after the codes go, so that they
+    // and its copy are not held at once. Where the list is not trimmed, the
+    // second pass first takes what it can of the stretch with those codes
+    // lent, so that it neither decodes them again nor holds a second copy.
+    void leave_long_stretch(std::size_t p)
     {
-        window_.release();
         std::vector<Cut>& cuts = out_.first;
-        if (cuts.size() <= long_length_ && cuts.capacity() - cuts.size() > cuts.size() / 4) {
+        const bool trim =
+            cuts.size() <= long_length_ && cuts.capacity() - cuts.size() > cuts.size() / 4;
+        const Stretch* first = window_.at(0);
+        if (!trim && first && first->end == long_end_ && text_.is_utf8()) {
+            second_->lend_codes(first->begin, window_.decoded_codes(0));
+            second_->flush(p);
+            second_->end_loan();
+        }
+        window_.release();
+        if (trim) {
             count_work(WorkStage::release, cuts.size());
             cuts.shrink_to_fit();
         }
@@ -388,10 +423,10 @@ private:
             chains_.restart();
         }
         const Stretch first = *window_.at(0);
-        // A stretch long enough to have its runs found window by window has
-        // its buffers freed once the pass is past it.
-        if (second_ && settings_.runs_window != 0 &&
-            window_.length(0) > 4 * settings_.runs_window) {
+        // A stretch long enough to have its runs sorted within their list,
+        // or found window by window, has its buffers freed once the pass is
+        // past it, before the second pass decodes or assembles its own copy.
+        if (second_ && first.end - first.begin > long_span_) {
             long_end_ = first.end;
             long_length_ = window_.length(0);
         }
@@ -468,6 +503,7 @@ private:
     // none).
     std::size_t long_end_ = SIZE_MAX;
     std::size_t long_length_ = 0;
+    std::size_t long_span_ = SIZE_MAX;
     // The last start, and the start of its stretch.
     std::size_t last_start_ = SIZE_MAX;
     std::size_t begin_ = 0;

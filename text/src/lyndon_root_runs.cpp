@@ -83,8 +83,26 @@
 
 namespace quintara::hangul {
 
-bool LyndonRootRuns::find(std::u16string_view s, std::vector<RepetitionRun>& runs,
-                          WorkBudget budget)
+namespace {
+
+void append_run(std::vector<RepetitionRun>& runs, std::size_t begin, std::size_t end,
+                std::size_t period)
+{
+    runs.push_back({.begin = static_cast<std::uint32_t>(begin),
+                    .end = static_cast<std::uint32_t>(end),
+                    .period = static_cast<std::uint32_t>(period)});
+}
+
+void append_run(std::vector<PackedRun>& runs, std::size_t begin, std::size_t end,
+                std::size_t period)
+{
+    runs.push_back(packed(begin, end, period));
+}
+
+} // namespace
+
+template <typename Run>
+bool LyndonRootRuns::find(std::u16string_view s, std::vector<Run>& runs, WorkBudget budget)
 {
     s_ = s;
     budget_ = budget;
@@ -134,7 +152,7 @@ void LyndonRootRuns::reserve_chain(std::size_t count)
     chain_capacity_ = count;
 }
 
-template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<RepetitionRun>& runs)
+template <bool reversed, typename Run> void LyndonRootRuns::find_in_order(std::vector<Run>& runs)
 {
     const char16_t* s = s_.data();
     const std::size_t n = s_.size();
@@ -172,9 +190,7 @@ template <bool reversed> void LyndonRootRuns::find_in_order(std::vector<Repetiti
             continue;
         const std::size_t back = i > 0 && s[i - 1] == s[j - 1] ? extension_back(i, p) : 0;
         if (back < p && back + l >= p)
-            runs.push_back({.begin = static_cast<std::uint32_t>(i - back),
-                            .end = static_cast<std::uint32_t>(j + l),
-                            .period = static_cast<std::uint32_t>(p)});
+            append_run(runs, i - back, j + l, p);
     }
 }
 
@@ -219,5 +235,8 @@ std::size_t LyndonRootRuns::extension_back(std::size_t i, std::size_t d)
     box.backward_end = static_cast<std::uint32_t>(i);
     return i - x;
 }
+
+template bool LyndonRootRuns::find(std::u16string_view, std::vector<RepetitionRun>&, WorkBudget);
+template bool LyndonRootRuns::find(std::u16string_view, std::vector<PackedRun>&, WorkBudget);
 
 } // namespace quintara::hangul

@@ -20,10 +20,13 @@ public:
     // Appends the runs of `s` to `runs` and returns true; or, once the
     // extensions have cost more comparisons than `budget` allows, leaves
     // `runs` as it was and returns false. `s` is shorter than UINT32_MAX.
-    bool find(std::u16string_view s, std::vector<RepetitionRun>& runs, WorkBudget budget);
+    // In 64 bits each (PackedRun) when `s` is shorter than
+    // PACKED_UNITS_LIMIT.
+    template <typename Run>
+    bool find(std::u16string_view s, std::vector<Run>& runs, WorkBudget budget);
 
 private:
-    template <bool reversed> void find_in_order(std::vector<RepetitionRun>& runs);
+    template <bool reversed, typename Run> void find_in_order(std::vector<Run>& runs);
     std::size_t extension(std::size_t i, std::size_t d, std::size_t known);
     std::size_t extension_back(std::size_t i, std::size_t d);
 

@@ -20,10 +20,65 @@ struct RepetitionRun {
     std::uint32_t period;
 };
 
+inline constexpr unsigned PACKED_FIELD_BITS = 21;
+inline constexpr std::size_t PACKED_UNITS_LIMIT = std::size_t{1} << PACKED_FIELD_BITS;
+
+// Start, end and period of a run of a string shorter than
+// PACKED_UNITS_LIMIT, 21 bits each, the start highest: the words are in
+// the order of their starts.
+struct PackedRun {
+    std::uint64_t bits;
+};
+
+inline PackedRun packed(std::uint64_t begin, std::uint64_t end, std::uint64_t period)
+{
+    return {.bits = begin << (2 * PACKED_FIELD_BITS) | end << PACKED_FIELD_BITS | period};
+}
+
+inline std::uint32_t start_of(const RepetitionRun& run)
+{
+    return run.begin;
+}
+inline std::uint32_t end_of(const RepetitionRun& run)
+{
+    return run.end;
+}
+inline std::uint32_t period_of(const RepetitionRun& run)
+{
+    return run.period;
+}
+
+inline constexpr std::uint64_t PACKED_FIELD_MASK = PACKED_UNITS_LIMIT - 1;
+inline std::uint32_t start_of(PackedRun run)
+{
+    return static_cast<std::uint32_t>(run.bits >> (2 * PACKED_FIELD_BITS));
+}
+inline std::uint32_t end_of(PackedRun run)
+{
+    return static_cast<std::uint32_t>(run.bits >> PACKED_FIELD_BITS & PACKED_FIELD_MASK);
+}
+inline std::uint32_t period_of(PackedRun run)
+{
+    return static_cast<std::uint32_t>(run.bits & PACKED_FIELD_MASK);
+}
+
 struct StretchRun {
     std::size_t begin;
     std::size_t end;
     std::size_t period;
 };
+
+inline std::size_t start_of(const StretchRun& run)
+{
+    return run.begin;
+}
+inline std::size_t end_of(const StretchRun& run)
+{
+    return run.end;
+}
+inline std::size_t period_of(const StretchRun& run)
+{
+    return run.period;
+}
 
 } // namespace quintara::hangul

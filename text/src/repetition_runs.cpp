@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 namespace quintara::hangul {
 
@@ -28,10 +29,8 @@ template <typename Finder> void release_if_large(std::unique_ptr<Finder>& finder
 
 } // namespace
 
-void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
+template <typename Run> void RunFinder::find_runs(std::u16string_view s, std::vector<Run>& runs)
 {
-    if (s.size() >= RUN_UNITS_LIMIT)
-        throw std::length_error("runs finder: a string of 2^32 - 1 code units or more");
     if (s.size() < 2)
         return;
     // A string has fewer runs than code units (the runs theorem), so for a
@@ -58,8 +57,29 @@ void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
     }
     if (!main_lorentz_)
         main_lorentz_ = std::make_unique<MainLorentzRuns>();
-    main_lorentz_->find(s, runs);
+    if constexpr (std::is_same_v<Run, RepetitionRun>) {
+        main_lorentz_->find(s, runs);
+    } else {
+        std::vector<RepetitionRun> wide;
+        main_lorentz_->find(s, wide);
+        for (const RepetitionRun& run : wide)
+            runs.push_back(packed(run.begin, run.end, run.period));
+    }
     release_if_large(main_lorentz_, s.size());
+}
+
+void RunFinder::find(std::u16string_view s, std::vector<RepetitionRun>& runs)
+{
+    if (s.size() >= RUN_UNITS_LIMIT)
+        throw std::length_error("runs finder: a string of 2^32 - 1 code units or more");
+    find_runs(s, runs);
+}
+
+void RunFinder::find(std::u16string_view s, std::vector<PackedRun>& runs)
+{
+    if (s.size() >= PACKED_UNITS_LIMIT)
+        throw std::length_error("runs finder: a string of 2^21 code units or more in 64-bit runs");
+    find_runs(s, runs);
 }
 
 void RunFinder::release()

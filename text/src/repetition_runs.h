@@ -28,14 +28,14 @@ public:
     // 2 or 3 (the filter benchmark's fibonacci with --lyndon-budget=N shows
     // the choice).
     static constexpr std::size_t LYNDON_BUDGET = 128;
-    // Strings up to this many code units keep the buffers of the finders and
-    // of the sort of their runs for the next string; after a longer one they
-    // go, so that they do not add to what the scan holds while it sweeps.
+    // The second pass keeps its buffers (a stretch's codes, its cuts) for the next
+    // stretch up to this many code units; after a longer one they go, so
+    // that they do not add to what the scan holds next.
     static constexpr std::size_t KEPT_BUFFER_UNITS = std::size_t{1} << 22;
     // The finders' own buffers (the Lyndon roots' boxes and chain, room
     // for 24 bytes per code unit of which the pages touched count) go
     // after a string longer than this, before its runs are sorted, so that
-    // they and the sort's copy are not held at once.
+    // they are not held while the runs are swept.
     static constexpr std::size_t KEPT_FINDER_UNITS = std::size_t{1} << 18;
     // Strings longer than this have room for a run per code unit reserved
     // before their runs are found.
@@ -48,6 +48,10 @@ public:
     // contain U+0000, and is shorter than RUN_UNITS_LIMIT (std::length_error
     // otherwise).
     void find(std::u16string_view s, std::vector<RepetitionRun>& runs);
+    // As above, in 64 bits each, for `s` shorter than PACKED_UNITS_LIMIT
+    // (std::length_error otherwise). Where Main-Lorentz finds them, they
+    // are held in both forms for a moment.
+    void find(std::u16string_view s, std::vector<PackedRun>& runs);
     // Appends the runs of `s` of smallest period min_period or more, by
     // Main-Lorentz, and maybe runs of smaller periods reported with a
     // multiple of theirs (MainLorentzRuns::find_long, with its `probe`).
@@ -57,6 +61,8 @@ public:
     void release();
 
 private:
+    template <typename Run> void find_runs(std::u16string_view s, std::vector<Run>& runs);
+
     std::size_t lyndon_budget_;
     // Each keeps its buffers for the next string, and is made when first
     // needed.

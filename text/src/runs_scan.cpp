@@ -10,12 +10,16 @@ namespace quintara::hangul {
 
 void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder)
 {
+    by_block_ = false;
+    block_checked_end_ = SIZE_MAX;
     const std::u16string_view part = stretch.codes.substr(from);
     runs_from_ = from;
     if (windowed(part.size(), setting_)) {
         // The windows' runs replace each other in window_runs_; all the
         // sweep keeps of them is the active set.
         std::vector<RepetitionRun>().swap(runs_);
+        std::vector<PackedRun>().swap(packed_runs_);
+        packed_ = false;
         if (!windows_)
             windows_ = std::make_unique<WindowedRuns>();
         windows_->start(part, window_, finder);
@@ -26,6 +30,36 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     }
     windows_.reset();
     finder_ = nullptr;
+    if (part.size() > IN_PLACE_SORT_UNITS) {
+        // Found and sorted in one list: a copy of a long stretch's runs, the
+        // largest of its buffers, would hold them twice.
+        std::vector<RepetitionRun>().swap(found_);
+        std::vector<std::uint32_t>().swap(starts_);
+        packed_ = part.size() < PACKED_UNITS_LIMIT;
+        if (packed_) {
+            std::vector<RepetitionRun>().swap(runs_);
+            packed_runs_.clear();
+            finder.find(part, packed_runs_);
+            // A sweep that jumps over a block never needs its runs in
+            // order: all of them start before the position.
+            group_runs_by_block(packed_runs_, part.size(), sort_buffers_);
+            by_block_ = !sort_buffers_.bounds.empty();
+            if (by_block_) {
+                block_sorted_.assign(sort_buffers_.bounds.size() - 1, 0);
+                block_checked_end_ = 0;
+            }
+        } else {
+            std::vector<PackedRun>().swap(packed_runs_);
+            runs_.clear();
+            finder.find(part, runs_);
+            sort_runs_by_start(runs_, part.size(), sort_buffers_);
+        }
+        start(stretch);
+        return;
+    }
+    packed_ = false;
+    if (packed_runs_.capacity() != 0)
+        std::vector<PackedRun>().swap(packed_runs_);
     found_.clear();
     finder.find(part, found_);
     // Counting sort by start; the part is shorter than RUN_UNITS_LIMIT, and
@@ -39,10 +73,6 @@ void RunsScan::prepare(const StretchContext& stretch, std::size_t from, RunFinde
     for (const RepetitionRun& run : found_)
         runs_[starts_[run.begin]++] = run;
     count_work(WorkStage::runs_sweep, 2 * part.size() + 2 * found_.size());
-    if (part.size() > RunFinder::KEPT_BUFFER_UNITS) {
-        std::vector<RepetitionRun>().swap(found_);
-        std::vector<std::uint32_t>().swap(starts_);
-    }
     start(stretch);
 }
 
@@ -56,15 +86,42 @@ void RunsScan::release_windows()
     finder_->release();
 }
 
-void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from,
-                     std::vector<RepetitionRun> runs)
+void RunsScan::adopt(const StretchContext& stretch, std::size_t runs_from, KeptRuns runs)
 {
     windows_.reset();
     finder_ = nullptr;
-    runs_ = std::move(runs);
+    runs_ = std::move(runs.wide);
+    packed_runs_ = std::move(runs.packed);
+    packed_ = runs.is_packed;
+    by_block_ = false;
+    block_checked_end_ = SIZE_MAX;
     runs_from_ = runs_from;
-    count_work(WorkStage::runs_sweep, runs.size());
+    count_work(WorkStage::runs_sweep, 1);
     start(stretch);
+}
+
+KeptRuns RunsScan::take_runs()
+{
+    if (by_block_) {
+        for (std::size_t b = 0; b < block_sorted_.size(); ++b)
+            if (block_sorted_[b] == 0)
+                sort_runs_of_block(packed_runs_, b, sort_buffers_);
+        by_block_ = false;
+        block_checked_end_ = SIZE_MAX;
+    }
+    return {.wide = std::move(runs_), .packed = std::move(packed_runs_), .is_packed = packed_};
+}
+
+// Runs of the blocks before x's all start before x, so the sweep takes them
+// in any order; those of x's block must come in order of their starts.
+void RunsScan::sort_block_at(std::size_t x)
+{
+    const std::size_t b = x >> RUN_BLOCK_BITS;
+    if (b < block_sorted_.size() && block_sorted_[b] == 0) {
+        sort_runs_of_block(packed_runs_, b, sort_buffers_);
+        block_sorted_[b] = 1;
+    }
+    block_checked_end_ = (b + 1) << RUN_BLOCK_BITS;
 }
 
 void RunsScan::start(const StretchContext& stretch)
@@ -89,14 +146,25 @@ const std::vector<StretchRun>& RunsScan::active_at(std::size_t x)
     // enter, so that the active set stays small after a match jumps over
     // many runs.
     const auto enter = [&](const auto& runs) {
-        for (; next_run_ < runs.size() && runs[next_run_].begin <= x; ++next_run_)
-            if (runs[next_run_].end >= x + 2 * std::size_t{runs[next_run_].period})
-                active_.push_back({.begin = runs[next_run_].begin,
-                                   .end = runs[next_run_].end,
-                                   .period = runs[next_run_].period});
+        for (; next_run_ < runs.size(); ++next_run_) {
+            const auto& run = runs[next_run_];
+            const std::size_t begin = start_of(run);
+            if (begin > x)
+                break;
+            const std::size_t end = end_of(run);
+            const std::size_t period = period_of(run);
+            if (end >= x + 2 * period)
+                active_.push_back({.begin = begin, .end = end, .period = period});
+        }
     };
     if (!windows_) {
-        enter(runs_);
+        if (packed_) {
+            if (x >= block_checked_end_)
+                sort_block_at(x);
+            enter(packed_runs_);
+        } else {
+            enter(runs_);
+        }
     } else {
         for (;;) {
             enter(window_runs_);

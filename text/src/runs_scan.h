@@ -9,6 +9,7 @@
 #pragma once
 
 #include "repetition_runs.h"
+#include "runs_by_start.h"
 #include "scan_settings.h"
 #include "stretch_answer.h"
 #include "windowed_runs.h"
@@ -22,6 +23,15 @@
 #include <vector>
 
 namespace quintara::hangul {
+
+// The runs of a stretch, sorted by start, as the sweep holds them: in 64
+// bits each where the stretch's part is long but shorter than
+// PACKED_UNITS_LIMIT, else in 32-bit fields.
+struct KeptRuns {
+    std::vector<RepetitionRun> wide;
+    std::vector<PackedRun> packed;
+    bool is_packed = false;
+};
 
 class RunsScan {
 public:
@@ -52,13 +62,20 @@ public:
     {
     }
 
+    // Parts of a stretch longer than this have their runs found in 64 bits
+    // each (PackedRun) where they are shorter than PACKED_UNITS_LIMIT, and
+    // sorted within the list they were found in (runs_by_start.h); shorter
+    // ones, whose lists are small, in 32-bit fields sorted by counting into
+    // a second list, which costs fewer instructions, with the first and the
+    // counts kept for the next part.
+    static constexpr std::size_t IN_PLACE_SORT_UNITS = std::size_t{1} << 18;
+
     // Finds the runs of the stretch's syllables from `from` on, all at once
     // or, for a long stretch, window by window as the sweep reaches them.
     void prepare(const StretchContext& stretch, std::size_t from, RunFinder& finder);
     // Takes runs found before, of the syllables from `runs_from` on and
     // sorted by start, to answer from runs_from on.
-    void adopt(const StretchContext& stretch, std::size_t runs_from,
-               std::vector<RepetitionRun> runs);
+    void adopt(const StretchContext& stretch, std::size_t runs_from, KeptRuns runs);
 
     // Whether all the runs of the syllables from runs_from() on are held,
     // that is, they were not found window by window.
@@ -68,7 +85,7 @@ public:
     void release_windows();
     // Hands the runs in use over, leaving none: those of the syllables from
     // runs_from() on, sorted by start; only when holds_all().
-    std::vector<RepetitionRun> take_runs() { return std::move(runs_); }
+    KeptRuns take_runs();
     std::size_t runs_from() const { return runs_from_; }
 
     // The answer at syllable x; positions must be asked for in increasing
@@ -78,6 +95,7 @@ public:
 private:
     void start(const StretchContext& stretch);
     const std::vector<StretchRun>& active_at(std::size_t x);
+    void sort_block_at(std::size_t x);
 
     std::size_t setting_;
     std::size_t window_;
@@ -89,9 +107,19 @@ private:
     std::size_t runs_from_ = 0;
     std::vector<RepetitionRun> found_;
     std::vector<std::uint32_t> starts_;
+    RunsSortBuffers sort_buffers_;
     // The runs in use, sorted by start: all of them (runs_), or those of
     // one window (window_runs_).
     std::vector<RepetitionRun> runs_;
+    std::vector<PackedRun> packed_runs_;
+    bool packed_ = false; // packed_runs_ in use rather than runs_
+    // Whether packed_runs_ are only grouped by block (runs_by_start.h), each
+    // block sorted when the sweep first asks at a position inside it, and
+    // which are.
+    bool by_block_ = false;
+    std::vector<std::uint8_t> block_sorted_;
+    // Positions below this need no block sorted: SIZE_MAX unless by_block_.
+    std::size_t block_checked_end_ = SIZE_MAX;
     std::vector<StretchRun> window_runs_;
     std::vector<StretchRun> active_;
     std::size_t next_run_ = 0;

@@ -5,6 +5,7 @@
 #include "work_counts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quintara::hangul {
 
@@ -19,6 +20,14 @@ template <typename T> void release_if_large(std::vector<T>& buffer)
 }
 
 } // namespace
+
+std::u16string_view SeededScan::codes_of(std::size_t begin, std::size_t end)
+{
+    const std::size_t width = text_.syllable_width();
+    if (lent(begin, end))
+        return {lent_.data() + (begin - lent_begin_) / width, (end - begin) / width};
+    return text_.codes(begin, end, scratch_);
+}
 
 // False when the seed's stretch reaches past `limit`; the walk along it
 // is then kept and goes on from where it stopped at the next call.
@@ -46,7 +55,7 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
             done_ = seed.end;
             if ((seed.end - seed.begin) / width < least)
                 return true;
-            const std::u16string_view codes = text_.codes(seed.begin, seed.end, scratch_);
+            const std::u16string_view codes = codes_of(seed.begin, seed.end);
             count_work(WorkStage::second_pass, codes.size());
             if (!may_repeat_back_to_back(codes, rules_.shortest_unit))
                 return true;
@@ -93,18 +102,39 @@ bool SeededScan::scan_seed(const Seed& seed, std::size_t limit)
         return true;
     // Most such stretches are too short to hold a match, and their
     // syllables are only gathered here.
-    codes_.clear();
-    codes_.reserve(walk_length_);
     std::size_t pieces = 0;
-    Pieces all = pieces_of_walk();
-    for (Piece piece; all.next(piece); ++pieces) {
-        const std::u16string_view part = text_.codes(piece.begin, piece.end, scratch_);
-        codes_.insert(codes_.end(), part.begin(), part.end());
+    std::u16string_view assembled;
+    // The last piece ends where the walk stopped.
+    Piece first{};
+    if (!lent_.empty() && pieces_of_walk().next(first) && lent(first.begin, walk_y_)) {
+        // The pieces move together within the loan, each to where the one
+        // before it ends; none moves right, so none overwrites a piece still
+        // to move.
+        char16_t* const start = lent_.data() + (first.begin - lent_begin_) / width;
+        char16_t* out = start;
+        Pieces all = pieces_of_walk();
+        for (Piece piece; all.next(piece); ++pieces) {
+            const std::size_t length = (piece.end - piece.begin) / width;
+            std::memmove(out, lent_.data() + (piece.begin - lent_begin_) / width,
+                         length * sizeof(char16_t));
+            out += length;
+        }
+        end_loan();
+        assembled = {start, static_cast<std::size_t>(out - start)};
+    } else {
+        codes_.clear();
+        codes_.reserve(walk_length_);
+        Pieces all = pieces_of_walk();
+        for (Piece piece; all.next(piece); ++pieces) {
+            const std::u16string_view part = codes_of(piece.begin, piece.end);
+            codes_.insert(codes_.end(), part.begin(), part.end());
+        }
+        assembled = {codes_.data(), codes_.size()};
     }
-    count_work(WorkStage::second_pass, codes_.size() + pieces);
-    if (!may_repeat_back_to_back({codes_.data(), codes_.size()}, rules_.shortest_unit))
+    count_work(WorkStage::second_pass, assembled.size() + pieces);
+    if (!may_repeat_back_to_back(assembled, rules_.shortest_unit))
         return true;
-    const StretchContext stretch{.codes = {codes_.data(), codes_.size()},
+    const StretchContext stretch{.codes = assembled,
                                  .begin = 0,
                                  .width = 1,
                                  .next_codes = {},

@@ -14,6 +14,7 @@
 #include "stretch_scanner.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace quintara::hangul {
@@ -42,6 +43,19 @@ public:
     const PassRules& rules() const { return rules_; }
     void add(const Seed& seed) { pending_.push_back(seed); }
 
+    // The decoded codes of the text's [begin, begin + codes.size() * 3)
+    // (UTF-8), lent by the first pass while it flushes the stretch they
+    // belong to, and free to overwrite: a stretch of the result read from
+    // inside them is read from there rather than decoded again, and one
+    // assembled from pieces inside them is assembled there, moving the
+    // pieces together, rather than in a copy. end_loan() before they go.
+    void lend_codes(std::size_t begin, std::span<char16_t> codes)
+    {
+        lent_begin_ = begin;
+        lent_ = codes;
+    }
+    void end_loan() { lent_ = {}; }
+
     // Scans the seeded stretches that end at or before `limit`: the first
     // pass has cut all it will before there.
     void flush(std::size_t limit)
@@ -62,6 +76,16 @@ public:
     }
 
 private:
+    // The codes of the text's [begin, end), from the loan where it holds
+    // them.
+    std::u16string_view codes_of(std::size_t begin, std::size_t end);
+    // Whether the loan holds the text's [begin, end).
+    bool lent(std::size_t begin, std::size_t end) const
+    {
+        return !lent_.empty() && begin >= lent_begin_ &&
+               end <= lent_begin_ + lent_.size() * text_.syllable_width();
+    }
+
     // False when the seed's stretch reaches past `limit`; the walk along it
     // is then kept and goes on from where it stopped at the next call.
     bool scan_seed(const Seed& seed, std::size_t limit);
@@ -84,6 +108,8 @@ private:
     std::size_t done_ = 0; // the result's stretches before here are done
     std::vector<char16_t> codes_;
     std::vector<char16_t> scratch_;
+    std::size_t lent_begin_ = 0;
+    std::span<char16_t> lent_;
     // A piece of the result's stretch: its syllables from `index` on are
     // the text's [begin, end).
     struct Piece {

@@ -48,7 +48,7 @@ std::size_t StretchScanner::scan(const StretchContext& stretch, std::size_t x,
         return stretch_end;
 
     std::size_t runs_from = 0;
-    std::vector<RepetitionRun> known;
+    KeptRuns known;
     if (!record && known_at != NOT_KNOWN && memo &&
         memo->take(known_at, length, runs_from, known) && runs_from <= x)
         runs_.adopt(stretch, runs_from, std::move(known));

@@ -26,8 +26,7 @@ constexpr std::size_t NOT_KNOWN = SIZE_MAX;
 
 class RunsMemo {
 public:
-    void record(std::size_t begin, std::size_t length, std::size_t runs_from,
-                std::vector<RepetitionRun> runs)
+    void record(std::size_t begin, std::size_t length, std::size_t runs_from, KeptRuns runs)
     {
         entries_.push_back(
             {.begin = begin, .length = length, .runs_from = runs_from, .runs = std::move(runs)});
@@ -36,8 +35,7 @@ public:
     // Hands over the runs recorded for the stretch at `begin` of `length`
     // syllables; stretches must be asked for in increasing order, and each
     // is handed over once.
-    bool take(std::size_t begin, std::size_t length, std::size_t& runs_from,
-              std::vector<RepetitionRun>& runs)
+    bool take(std::size_t begin, std::size_t length, std::size_t& runs_from, KeptRuns& runs)
     {
         while (next_ < entries_.size() && entries_[next_].begin < begin)
             ++next_;
@@ -55,7 +53,7 @@ private:
         std::size_t begin;
         std::size_t length;
         std::size_t runs_from;
-        std::vector<RepetitionRun> runs;
+        KeptRuns runs;
     };
     std::vector<Entry> entries_;
     std::size_t next_ = 0;

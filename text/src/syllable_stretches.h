@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +83,17 @@ public:
         return {codes_[first_ + j], (s.end - s.begin) / 3};
     }
 
+    // The decoded codes of stretch j of UTF-8 text, which the caller may
+    // overwrite once nothing is to read them before release() or restart();
+    // empty for UTF-16 text, whose codes are the text's own.
+    std::span<char16_t> decoded_codes(std::size_t j)
+    {
+        if (!text_.is_utf8())
+            return {};
+        const Stretch& s = found_[first_ + j];
+        return {codes_[first_ + j], (s.end - s.begin) / 3};
+    }
+
     // Syllables in stretch j.
     std::size_t length(std::size_t j) const
     {
@@ -96,7 +108,7 @@ public:
     void release()
     {
         std::vector<Stretch>().swap(found_);
-        std::vector<const char16_t*>().swap(codes_);
+        std::vector<char16_t*>().swap(codes_);
         std::vector<Block>().swap(blocks_);
         block_ = 0;
         first_ = 0;
@@ -126,7 +138,7 @@ private:
     };
     std::vector<Block> blocks_;
     std::size_t block_ = 0; // the block being filled
-    std::vector<const char16_t*> codes_;
+    std::vector<char16_t*> codes_;
     std::size_t scanned_ = 0;
 };
 
