@@ -109,36 +109,52 @@ template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, t
     return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) ^ lead;
 }
 
-// The classes of the first `bytes` bytes (a multiple of L::BYTES) of a run
-// at `at`, and their copy for the comparisons after whitespace (see
-// utf8_compare); reads three bytes before them and one after them. The
-// untested ends are classified here, with the bytes three before and one
-// after at hand as vectors, which takes fewer instructions than working them
-// out from the classes' bits (the filter benchmark, run_text_bench, on
-// transcript-like Korean as UTF-8).
+// The classes of the L::BYTES bytes at `at` + g of a run, and their copy for
+// the comparisons after whitespace (see utf8_compare); reads three bytes
+// before them and one after them. The untested ends are classified here,
+// with the bytes three before and one after at hand as vectors, which takes
+// fewer instructions than working them out from the classes' bits (the
+// filter benchmark, run_text_bench, on transcript-like Korean as UTF-8).
 template <typename L>
-inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
+inline void utf8_classify_vector(const unsigned char* at, std::size_t g, std::size_t k,
+                                 Utf8Run& run)
 {
     using M8 = typename L::M8;
     using U8 = typename L::U8;
-    for (std::size_t g = 0; g < bytes; g += L::BYTES) {
-        const U8 b0 = L::load(at + g);
-        const U8 b1 = L::load(at + g + 1);
-        const M8 lead = syllable_lead_bytes<L>(b0);
-        const M8 ascii = loose_ascii_spaces<L>(b0);
-        const M8 spaces = loose_run_spaces<L>(b0, lead);
-        // `ascii` lies within `spaces`, so the exclusive or leaves out the
-        // ASCII bytes before a lead, as "and not" would (see
-        // loose_run_spaces).
-        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
-                            (spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
-        store_class_bits(run.leads, g, L::bits(lead));
-        store_class_bits(run.untested_ends, g, L::bits(untested));
-        store_class_bits(run.spaces, g, L::bits(spaces));
-        const U8 after_space =
-            b0 & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 2)));
-        std::memcpy(run.seconds_after_space + g, &after_space, sizeof after_space);
+    const U8 b0 = L::load(at + g);
+    const U8 b1 = L::load(at + g + 1);
+    const M8 lead = syllable_lead_bytes<L>(b0);
+    const M8 ascii = loose_ascii_spaces<L>(b0);
+    const M8 spaces = loose_run_spaces<L>(b0, lead);
+    // `ascii` lies within `spaces`, so the exclusive or leaves out the
+    // ASCII bytes before a lead, as "and not" would (see
+    // loose_run_spaces).
+    const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
+                        (spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
+    store_class_bits(run.leads, k, L::bits(lead));
+    store_class_bits(run.untested_ends, k, L::bits(untested));
+    store_class_bits(run.spaces, k, L::bits(spaces));
+    const U8 after_space = b0 & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 2)));
+    std::memcpy(run.seconds_after_space + g, &after_space, sizeof after_space);
+}
+
+// The classes of the first `bytes` bytes (a multiple of L::BYTES) of a run
+// at `at`, two vectors a turn, with the class bits' byte k counted beside
+// the text's byte g, which GCC otherwise works out anew from g for each
+// vector (the filter alone by callgrind instruction counts,
+// bench/README.md).
+template <typename L>
+inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
+{
+    constexpr std::size_t step = 2 * L::BYTES;
+    std::size_t g = 0;
+    std::size_t k = 0;
+    for (; g + step <= bytes; g += step, k += step / 8) {
+        utf8_classify_vector<L>(at, g, k, run);
+        utf8_classify_vector<L>(at, g + L::BYTES, k + L::BYTES / 8, run);
     }
+    if (g < bytes)
+        utf8_classify_vector<L>(at, g, k, run);
 }
 
 // The lanes p (of the vector at `at`) whose syllable's second and third
@@ -195,8 +211,12 @@ inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_af
 
 // The flags of `count` blocks from x, count <= RUN_BLOCKS: the run's bytes
 // classified first, then each block's syllables compared, none in a block
-// that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
-// size.
+// that holds no lead, and last the untested ends of the blocks that have
+// any. Each step is a loop of its own, so that the comparisons' loop keeps
+// what it needs in registers where GCC, with the ends' judging inside it,
+// moved its values through the stack (the filter alone by callgrind
+// instruction counts, bench/README.md). Needs x >= 3 and
+// x + 64 * (count - 1) + UTF8_READ <= size.
 template <typename L, bool judge_space_runs>
 void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
@@ -205,13 +225,18 @@ void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, st
     for (std::size_t i = 0; i < count; ++i) {
         Utf8Masks masks;
         masks.leads = utf8_class_bits(run.leads, i);
-        masks.untested_ends = utf8_class_bits(run.untested_ends, i);
-        masks.spaces = utf8_class_bits(run.spaces, i);
-        flags[i] = 0;
+        std::uint64_t block_flags = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare<L>(s + x + i * BLOCK, run.seconds_after_space + i * BLOCK, masks);
-            flags[i] = utf8_flags<judge_space_runs>(masks);
+            block_flags = utf8_compared_flags(masks);
         }
+        flags[i] = block_flags;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Wide untested_ends = utf8_class_bits(run.untested_ends, i);
+        if (untested_ends != 0)
+            flags[i] |= utf8_untested_flags<judge_space_runs>(
+                utf8_class_bits(run.leads, i), utf8_class_bits(run.spaces, i), untested_ends);
     }
 }
 

@@ -137,13 +137,13 @@ template <typename Bits> inline Bits little_endian(Bits bits)
     return bits;
 }
 
-// Stores the bits of one vector's class mask at the byte `bytes_in` of the
-// run.
+// Stores the bits of one vector's class mask for the bytes from 8 * `at`
+// of the run.
 template <typename Bits>
-inline void store_class_bits(std::uint8_t* classes, std::size_t bytes_in, Bits bits)
+inline void store_class_bits(std::uint8_t* classes, std::size_t at, Bits bits)
 {
     bits = little_endian(bits);
-    std::memcpy(classes + bytes_in / 8, &bits, sizeof bits);
+    std::memcpy(classes + at, &bits, sizeof bits);
 }
 
 // The UTF8_CLASSIFIED bits of a class from the byte at 64i, loaded whole
@@ -218,57 +218,76 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
     return e8 | (e8 >> 8);
 }
 
-// The flags from the masks: a lead whose syllable recurs, or one that needs what
-// lies outside the compared distances: a rest of LONG_REST syllables or more
-// (within a stretch, syllables lie three bytes apart), or a stretch end
-// within 16 bytes where whitespace other than one ASCII byte before a lead
-// follows, and can end at a lead (utf8_untested_ends, unless
-// `judge_space_runs` is false). The rests are worked
-// out in 64 bits, and the ends' doubling only
-// where there are such ends, which runs fewer instructions than 128 bits
-// throughout (the filter benchmark, run_text_bench, on transcript-like
+// The flags from the comparisons: a lead whose syllable recurs, or one whose
+// rest is LONG_REST syllables or more (within a stretch, syllables lie three
+// bytes apart), which needs what lies outside the compared distances. The
+// rests are worked out in 64 bits, which runs fewer instructions than 128
+// bits throughout (the filter benchmark, run_text_bench, on transcript-like
 // Korean as UTF-8).
-template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
+inline std::uint64_t utf8_compared_flags(const Utf8Masks& m)
 {
+    // The leads from bit k of the masks on, k = 1 .. 63: one funnel shift of
+    // the block's word and the one after it.
+    const auto low = static_cast<std::uint64_t>(m.leads);
+    const auto high = static_cast<std::uint64_t>(m.leads >> 64);
+    const auto leads_at = [low, high](unsigned k) { return (low >> k) | (high << (64 - k)); };
     // Rests of 4 and 5 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
-    const Wide pairs = m.leads & (m.leads >> 3);
-    const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
-    const std::uint64_t four = pairs_at(0) & pairs_at(6);
-    const std::uint64_t long_rest = four & static_cast<std::uint64_t>(m.leads >> 12);
+    const std::uint64_t pairs = low & leads_at(3);
+    const std::uint64_t pairs_ahead = high & (high >> 3);
+    const std::uint64_t four = pairs & ((pairs >> 6) | (pairs_ahead << 58));
+    const std::uint64_t long_rest = four & leads_at(12);
     static_assert(LONG_REST == 5);
     const std::uint64_t equal = m.equal | (m.equal_after_two & four);
-    // The positions with an untested end near, which is left out where the
-    // block has no such end (most blocks of transcript-like Korean); worked
-    // out in two overlapping 64-bit windows, the block's first 32 positions
-    // in one and its last 32 in the other, which takes fewer instructions
-    // than 128 bits, which GCC moves through the stack between its shifts.
-    // Before that, the ends that a look at the two bytes after them turns
-    // down are left out, and with them, mostly, the doubling: an end before
-    // a Latin word (whitespace, then an ASCII letter), or before a line of
-    // digits after a blank line (two whitespace bytes, then a digit), which
-    // is what subtitles and mixed text have in most blocks. What is left
-    // holds every end that the doubling keeps: one followed by a lead, or
-    // by whitespace and then whitespace or a lead (the bytes that are
-    // neither are the ASCII letters, digits and punctuation marks). Only
-    // ends within NEAR_END bytes of the block's positions count.
-    std::uint64_t near_untested = 0;
-    if (m.untested_ends != 0) {
-        Wide ends = m.untested_ends & ((Wide{1} << (BLOCK + NEAR_END)) - 1);
-        if constexpr (judge_space_runs)
-            ends &= (m.leads >> 1) | ((m.spaces >> 1) & ((m.spaces | m.leads) >> 2));
-        if (ends != 0) {
-            const auto window = [&m, ends](unsigned at) {
-                return utf8_near_untested<judge_space_runs>(
-                    static_cast<std::uint64_t>(m.leads >> at),
-                    static_cast<std::uint64_t>(m.spaces >> at),
-                    static_cast<std::uint64_t>(ends >> at));
-            };
-            near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
-        }
+    return low & (equal | long_rest);
+}
+
+// The flags of the leads that need what lies outside the compared distances
+// for another reason: a stretch end within 16 bytes where whitespace other
+// than one ASCII byte before a lead follows, and can end at a lead
+// (utf8_untested_ends, unless `judge_space_runs` is false). Called only for
+// the blocks with such ends (none in most blocks of transcript-like Korean);
+// worked out in two overlapping 64-bit windows, the block's first 32
+// positions in one and its last 32 in the other, which takes fewer
+// instructions than 128 bits, which GCC moves through the stack between its
+// shifts. Before that, the ends that a look at the two bytes after them
+// turns down are left out, and with them, mostly, the doubling: an end
+// before a Latin word (whitespace, then an ASCII letter), or before a line
+// of digits after a blank line (two whitespace bytes, then a digit), which
+// is what subtitles and mixed text have in most blocks. What is left holds
+// every end that the doubling keeps: one followed by a lead, or by
+// whitespace and then whitespace or a lead (the bytes that are neither are
+// the ASCII letters, digits and punctuation marks). Only ends within
+// NEAR_END bytes of the block's positions count.
+template <bool judge_space_runs>
+inline std::uint64_t utf8_untested_flags(Wide leads, Wide spaces, Wide untested_ends)
+{
+    // Each class as the block's word and the one after it, and the bits of
+    // a class from bit k on, k = 1 .. 63, by one funnel shift: 64-bit words
+    // throughout, which GCC keeps in registers.
+    const auto from = [](std::uint64_t low, std::uint64_t high, unsigned k) {
+        return (low >> k) | (high << (64 - k));
+    };
+    const auto l0 = static_cast<std::uint64_t>(leads);
+    const auto l1 = static_cast<std::uint64_t>(leads >> 64);
+    const auto s0 = static_cast<std::uint64_t>(spaces);
+    const auto s1 = static_cast<std::uint64_t>(spaces >> 64);
+    static_assert(BLOCK + NEAR_END == 64 + 16);
+    std::uint64_t e0 = static_cast<std::uint64_t>(untested_ends);
+    std::uint64_t e1 = static_cast<std::uint64_t>(untested_ends >> 64) & 0xFFFF;
+    if constexpr (judge_space_runs) {
+        const std::uint64_t o0 = s0 | l0;
+        const std::uint64_t o1 = s1 | l1;
+        e0 &= from(l0, l1, 1) | (from(s0, s1, 1) & from(o0, o1, 2));
+        e1 &= (l1 >> 1) | ((s1 >> 1) & (o1 >> 2));
     }
-    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
+    if ((e0 | e1) == 0)
+        return 0;
+    const std::uint64_t first = utf8_near_untested<judge_space_runs>(l0, s0, e0);
+    const std::uint64_t last =
+        utf8_near_untested<judge_space_runs>(from(l0, l1, 32), from(s0, s1, 32), from(e0, e1, 32));
+    return l0 & ((first & 0xFFFF'FFFF) | (last << 32));
 }
 
 } // namespace quintara::hangul::kernels
