@@ -116,8 +116,8 @@ template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, t
 // fewer instructions than working them out from the classes' bits (the
 // filter benchmark, run_text_bench, on transcript-like Korean as UTF-8).
 template <typename L>
-inline void utf8_classify_vector(const unsigned char* at, std::size_t g, std::size_t k,
-                                 Utf8Run& run)
+inline typename L::M8 utf8_classify_vector(const unsigned char* at, std::size_t g, std::size_t k,
+                                           Utf8Run& run)
 {
     using M8 = typename L::M8;
     using U8 = typename L::U8;
@@ -136,25 +136,31 @@ inline void utf8_classify_vector(const unsigned char* at, std::size_t g, std::si
     store_class_bits(run.spaces, k, L::bits(spaces));
     const U8 after_space = b0 & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 2)));
     std::memcpy(run.seconds_after_space + g, &after_space, sizeof after_space);
+    return untested;
 }
 
 // The classes of the first `bytes` bytes (a multiple of L::BYTES) of a run
 // at `at`, two vectors a turn, with the class bits' byte k counted beside
 // the text's byte g, which GCC otherwise works out anew from g for each
 // vector (the filter alone by callgrind instruction counts,
-// bench/README.md).
+// bench/README.md). Returns whether any byte is an untested end, so that a
+// run without one (most runs of transcript-like Korean) is not looked at
+// block by block for them.
 template <typename L>
-inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
+inline bool utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
 {
+    using M8 = typename L::M8;
     constexpr std::size_t step = 2 * L::BYTES;
     std::size_t g = 0;
     std::size_t k = 0;
+    M8 untested = {};
     for (; g + step <= bytes; g += step, k += step / 8) {
-        utf8_classify_vector<L>(at, g, k, run);
-        utf8_classify_vector<L>(at, g + L::BYTES, k + L::BYTES / 8, run);
+        untested |= utf8_classify_vector<L>(at, g, k, run);
+        untested |= utf8_classify_vector<L>(at, g + L::BYTES, k + L::BYTES / 8, run);
     }
     if (g < bytes)
-        utf8_classify_vector<L>(at, g, k, run);
+        untested |= utf8_classify_vector<L>(at, g, k, run);
+    return L::any(untested);
 }
 
 // The lanes p (of the vector at `at`) whose syllable's second and third
@@ -221,7 +227,7 @@ template <typename L, bool judge_space_runs>
 void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
     Utf8Run run;
-    utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
+    const bool untested = utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
     for (std::size_t i = 0; i < count; ++i) {
         Utf8Masks masks;
         masks.leads = utf8_class_bits(run.leads, i);
@@ -232,7 +238,7 @@ void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, st
         }
         flags[i] = block_flags;
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; untested && i < count; ++i) {
         const Wide untested_ends = utf8_class_bits(run.untested_ends, i);
         if (untested_ends != 0)
             flags[i] |= utf8_untested_flags<judge_space_runs>(

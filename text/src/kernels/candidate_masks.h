@@ -218,6 +218,15 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
     return e8 | (e8 >> 8);
 }
 
+// Bits k to k + 63 of a class whose block's word is `low` and the word
+// after it `high`, k = 1 .. 63: one double shift on x86-64, which GCC emits
+// for the shift of the two words as one 128-bit number and not for the two
+// shifts and the or.
+inline std::uint64_t class_bits_from(std::uint64_t low, std::uint64_t high, unsigned k)
+{
+    return static_cast<std::uint64_t>(((Wide{high} << 64) | low) >> k);
+}
+
 // The flags from the comparisons: a lead whose syllable recurs, or one whose
 // rest is LONG_REST syllables or more (within a stretch, syllables lie three
 // bytes apart), which needs what lies outside the compared distances. The
@@ -230,7 +239,7 @@ inline std::uint64_t utf8_compared_flags(const Utf8Masks& m)
     // the block's word and the one after it.
     const auto low = static_cast<std::uint64_t>(m.leads);
     const auto high = static_cast<std::uint64_t>(m.leads >> 64);
-    const auto leads_at = [low, high](unsigned k) { return (low >> k) | (high << (64 - k)); };
+    const auto leads_at = [low, high](unsigned k) { return class_bits_from(low, high, k); };
     // Rests of 4 and 5 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
@@ -266,9 +275,7 @@ inline std::uint64_t utf8_untested_flags(Wide leads, Wide spaces, Wide untested_
     // Each class as the block's word and the one after it, and the bits of
     // a class from bit k on, k = 1 .. 63, by one funnel shift: 64-bit words
     // throughout, which GCC keeps in registers.
-    const auto from = [](std::uint64_t low, std::uint64_t high, unsigned k) {
-        return (low >> k) | (high << (64 - k));
-    };
+    const auto from = class_bits_from;
     const auto l0 = static_cast<std::uint64_t>(leads);
     const auto l1 = static_cast<std::uint64_t>(leads >> 64);
     const auto s0 = static_cast<std::uint64_t>(spaces);
