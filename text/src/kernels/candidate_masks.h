@@ -273,9 +273,12 @@ template <bool judge_space_runs>
 inline std::uint64_t utf8_untested_flags(Wide leads, Wide spaces, Wide untested_ends)
 {
     // Each class as the block's word and the one after it, and the bits of
-    // a class from bit k on, k = 1 .. 63, by one funnel shift: 64-bit words
-    // throughout, which GCC keeps in registers.
-    const auto from = class_bits_from;
+    // a class from bit k on, k = 1 .. 63, from the two words' shifts: 64-bit
+    // words throughout, which GCC keeps in registers here, where with
+    // class_bits_from it moves them through the stack.
+    const auto from = [](std::uint64_t low, std::uint64_t high, unsigned k) {
+        return (low >> k) | (high << (64 - k));
+    };
     const auto l0 = static_cast<std::uint64_t>(leads);
     const auto l1 = static_cast<std::uint64_t>(leads >> 64);
     const auto s0 = static_cast<std::uint64_t>(spaces);
@@ -284,10 +287,14 @@ inline std::uint64_t utf8_untested_flags(Wide leads, Wide spaces, Wide untested_
     std::uint64_t e0 = static_cast<std::uint64_t>(untested_ends);
     std::uint64_t e1 = static_cast<std::uint64_t>(untested_ends >> 64) & 0xFFFF;
     if constexpr (judge_space_runs) {
+        // An end followed by a lead, or by whitespace and then whitespace
+        // or a lead: the bytes that can follow one, shifted down once.
         const std::uint64_t o0 = s0 | l0;
         const std::uint64_t o1 = s1 | l1;
-        e0 &= from(l0, l1, 1) | (from(s0, s1, 1) & from(o0, o1, 2));
-        e1 &= (l1 >> 1) | ((s1 >> 1) & (o1 >> 2));
+        const std::uint64_t next0 = l0 | (s0 & from(o0, o1, 1));
+        const std::uint64_t next1 = l1 | (s1 & (o1 >> 1));
+        e0 &= from(next0, next1, 1);
+        e1 &= next1 >> 1;
     }
     if ((e0 | e1) == 0)
         return 0;
