@@ -109,9 +109,11 @@ template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, t
     return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) ^ lead;
 }
 
-// The classes of the L::BYTES bytes at `at` + g of a run, and their copy for
-// the comparisons after whitespace (see utf8_compare); reads three bytes
-// before them and one after them. The untested ends are classified here,
+// The classes of the L::BYTES bytes at `at` + g of a run, and the copy for
+// the comparisons after whitespace (see utf8_compare) of the bytes two on,
+// each kept by the class of the byte here, which spares classifying the
+// bytes two before; reads three bytes before them and two after them. The
+// untested ends are classified here,
 // with the bytes three before and one after at hand as vectors, which takes
 // fewer instructions than working them out from the classes' bits (the
 // filter benchmark, run_text_bench, on transcript-like Korean as UTF-8).
@@ -134,8 +136,8 @@ inline typename L::M8 utf8_classify_vector(const unsigned char* at, std::size_t 
     store_class_bits(run.leads, k, L::bits(lead));
     store_class_bits(run.untested_ends, k, L::bits(untested));
     store_class_bits(run.spaces, k, L::bits(spaces));
-    const U8 after_space = b0 & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 2)));
-    std::memcpy(run.seconds_after_space + g, &after_space, sizeof after_space);
+    const U8 after_space = L::load(at + g + 2) & reinterpret_cast<U8>(ascii);
+    std::memcpy(run.seconds_after_space + g + 2, &after_space, sizeof after_space);
     return untested;
 }
 

@@ -77,7 +77,7 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 
 // Bytes classified from a block's start: the block and what its positions
 // look at ahead (15 bytes at most, see the kernel's compare); the classes
-// read one byte beyond them and three bytes before the block. A run of
+// read two bytes beyond them and three bytes before the block. A run of
 // blocks at x needs x >= 3 and its last block at y needs y + UTF8_READ <=
 // size.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
@@ -112,13 +112,15 @@ struct Utf8Masks {
 // The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
 // UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and a
 // copy of the bytes that keeps each one two bytes after a byte up to 0x20
-// (the second byte of a code point right after it) and is 0 elsewhere.
+// (the second byte of a code point right after it) and is 0 elsewhere,
+// from the run's third byte to two bytes past its classified ones (its
+// first two bytes are never read).
 struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
     std::uint8_t spaces[BYTES / 8];
-    alignas(32) std::uint8_t seconds_after_space[BYTES];
+    alignas(32) std::uint8_t seconds_after_space[BYTES + 2];
 };
 
 // The bits of a class mask are kept in the run with the first byte's bit
