@@ -95,18 +95,21 @@ template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
 }
 
 // Bytes that may stand in a run of whitespace, or start one after a
-// syllable: those up to 0x20 and every byte from 0x80 that does not lead a
-// syllable (continuation bytes, and the leads of every other code point of
+// syllable, are those up to 0x20 and every byte from 0x80 that does not lead
+// a syllable (continuation bytes, and the leads of every other code point of
 // two bytes or more, the other whitespace code points among them). No ASCII
-// letter, digit or punctuation mark is among them. One signed comparison
-// takes them all; what it takes beyond whitespace only makes a run longer,
-// which flags more, never less. `lead` is syllable_lead_bytes(v), whose
-// bytes are all among those signed below 0x21, so an exclusive or leaves
-// them out: GCC builds "and not" of these two masks from a blend, which
-// costs more.
-template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 lead)
+// letter, digit or punctuation mark is among them. This is the class's
+// complement, the bytes that can not: one signed comparison takes every
+// byte above 0x20 and below 0x80; `lead` is syllable_lead_bytes(v), whose
+// bytes are all among those it leaves out, so an exclusive or puts them in.
+// What the class takes beyond whitespace only makes a run longer, which
+// flags more, never less. The complement is what the kernel keeps: its
+// comparison is one instruction where the class's own is two on x86-64,
+// and it leaves the untested ends to "and not", which every instruction set
+// has.
+template <typename L> inline typename L::M8 non_run_spaces(typename L::U8 v, typename L::M8 lead)
 {
-    return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) ^ lead;
+    return (reinterpret_cast<typename L::M8>(v) > std::int8_t{0x20}) ^ lead;
 }
 
 // The classes of the L::BYTES bytes at `at` + g of a run, and the copy for
@@ -127,15 +130,16 @@ inline typename L::M8 utf8_classify_vector(const unsigned char* at, std::size_t 
     const U8 b1 = L::load(at + g + 1);
     const M8 lead = syllable_lead_bytes<L>(b0);
     const M8 ascii = loose_ascii_spaces<L>(b0);
-    const M8 spaces = loose_run_spaces<L>(b0, lead);
-    // `ascii` lies within `spaces`, so the exclusive or leaves out the
-    // ASCII bytes before a lead, as "and not" would (see
-    // loose_run_spaces).
+    const M8 non_spaces = non_run_spaces<L>(b0, lead);
+    // A byte after a syllable that may stand in a run of whitespace, other
+    // than an ASCII one before a lead: `ascii` lies within the run spaces,
+    // so the exclusive or with the complement leaves it out where a lead
+    // follows.
     const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
-                        (spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
+                        ~(non_spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
     store_class_bits(run.leads, k, L::bits(lead));
     store_class_bits(run.untested_ends, k, L::bits(untested));
-    store_class_bits(run.spaces, k, L::bits(spaces));
+    store_class_bits(run.non_spaces, k, L::bits(non_spaces));
     const U8 after_space = L::load(at + g + 2) & reinterpret_cast<U8>(ascii);
     std::memcpy(run.seconds_after_space + g + 2, &after_space, sizeof after_space);
     return untested;
@@ -178,7 +182,8 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 }
 
 // A position is flagged when its syllable recurs at a compared distance, or
-// when what it needs lies outside the compared distances (see utf8_flags).
+// when what it needs lies outside the compared distances (see
+// utf8_compared_flags and utf8_untested_flags).
 // Two syllables are taken to be equal when their second and third bytes
 // are: the two bytes compared raw at a distance, each lane's results for
 // both combined, which turns down all but about one pair in 4,000 of
@@ -194,7 +199,8 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 // syllables and one byte of whitespace. Each is compared only where it can
 // hold a second occurrence: 3r + 1 with the second bytes of code points
 // right after a byte up to 0x20, and 6 where the rest holds four syllables
-// (utf8_flags); a rest of LONG_REST or more is flagged without them.
+// (utf8_compared_flags); a rest of LONG_REST or more is flagged without
+// them.
 // Compared everywhere, they would meet other syllables of the text, and the
 // flags that the exact rule turns down cost the scan more than the copy
 // saves (the filter alone by callgrind instruction counts on
@@ -244,7 +250,9 @@ void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, st
         const Wide untested_ends = utf8_class_bits(run.untested_ends, i);
         if (untested_ends != 0)
             flags[i] |= utf8_untested_flags<judge_space_runs>(
-                utf8_class_bits(run.leads, i), utf8_class_bits(run.spaces, i), untested_ends);
+                utf8_class_bits(run.leads, i),
+                ~utf8_class_bits(run.non_spaces, i) & ((Wide{1} << UTF8_CLASSIFIED) - 1),
+                untested_ends);
     }
 }
 

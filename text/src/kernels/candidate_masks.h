@@ -94,11 +94,11 @@ struct Utf8Masks {
     Wide leads = 0;
     // Stretch ends that the comparisons do not test: a byte right after a
     // syllable that may start whitespace, other than one ASCII byte before
-    // a lead. Of these, utf8_flags takes only those whose run of `spaces`
+    // a lead. Of these, utf8_untested_flags takes only those whose run of `spaces`
     // can end at a lead.
     Wide untested_ends = 0;
     // Bytes that may stand in a run of whitespace (see the kernel's
-    // loose_run_spaces): not a lead, an ASCII letter, digit or punctuation
+    // non_run_spaces): not a lead, an ASCII letter, digit or punctuation
     // mark.
     Wide spaces = 0;
     // The syllable led by the byte recurs (by its second and third bytes)
@@ -119,7 +119,8 @@ struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
-    std::uint8_t spaces[BYTES / 8];
+    // The complement of Utf8Masks::spaces.
+    std::uint8_t non_spaces[BYTES / 8];
     alignas(32) std::uint8_t seconds_after_space[BYTES + 2];
 };
 
