@@ -247,7 +247,9 @@ void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, st
         flags[i] = block_flags;
     }
     for (std::size_t i = 0; untested && i < count; ++i) {
-        const Wide untested_ends = utf8_class_bits(run.untested_ends, i);
+        // Only the ends within NEAR_END bytes of the block's positions.
+        const Wide untested_ends =
+            utf8_class_bits(run.untested_ends, i) & ((Wide{1} << (BLOCK + NEAR_END)) - 1);
         if (untested_ends != 0)
             flags[i] |= utf8_untested_flags<judge_space_runs>(
                 utf8_class_bits(run.leads, i),
