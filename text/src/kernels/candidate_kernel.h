@@ -112,14 +112,15 @@ template <typename L> inline typename L::M8 non_run_spaces(typename L::U8 v, typ
     return (reinterpret_cast<typename L::M8>(v) > std::int8_t{0x20}) ^ lead;
 }
 
-// The classes of the L::BYTES bytes at `at` + g of a run, and the copy for
-// the comparisons after whitespace (see utf8_compare) of the bytes two on,
-// each kept by the class of the byte here, which spares classifying the
-// bytes two before; reads three bytes before them and two after them. The
-// untested ends are classified here,
+// The classes of the L::BYTES bytes at `at` + g of a run (their bits from
+// the run's byte k), and the copy for the comparisons after whitespace (see
+// utf8_compare) of the bytes two on, each kept by the class of the byte
+// here, which spares classifying the bytes two before; reads three bytes
+// before them and two after them. The untested ends are classified here,
 // with the bytes three before and one after at hand as vectors, which takes
 // fewer instructions than working them out from the classes' bits (the
 // filter benchmark, run_text_bench, on transcript-like Korean as UTF-8).
+// Returns the untested ends.
 template <typename L>
 inline typename L::M8 utf8_classify_vector(const unsigned char* at, std::size_t g, std::size_t k,
                                            Utf8Run& run)

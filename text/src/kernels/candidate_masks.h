@@ -88,19 +88,11 @@ constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 // transcript-like Korean as UTF-8.
 constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 
-// What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start:
-// the classes of the bytes, then, for the block's 64, which syllables recur.
+// What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start
+// for its comparisons: the leads, then, for the block's 64 bytes, which
+// syllables recur.
 struct Utf8Masks {
     Wide leads = 0;
-    // Stretch ends that the comparisons do not test: a byte right after a
-    // syllable that may start whitespace, other than one ASCII byte before
-    // a lead. Of these, utf8_untested_flags takes only those whose run of `spaces`
-    // can end at a lead.
-    Wide untested_ends = 0;
-    // Bytes that may stand in a run of whitespace (see the kernel's
-    // non_run_spaces): not a lead, an ASCII letter, digit or punctuation
-    // mark.
-    Wide spaces = 0;
     // The syllable led by the byte recurs (by its second and third bytes)
     // one syllable on, or at the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
@@ -119,7 +111,8 @@ struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
-    // The complement of Utf8Masks::spaces.
+    // The complement of the bytes that may stand in a run of whitespace
+    // (see utf8_untested_flags).
     std::uint8_t non_spaces[BYTES / 8];
     alignas(32) std::uint8_t seconds_after_space[BYTES + 2];
 };
@@ -258,8 +251,14 @@ inline std::uint64_t utf8_compared_flags(const Utf8Masks& m)
 // The flags of the leads that need what lies outside the compared distances
 // for another reason: a stretch end within 16 bytes where whitespace other
 // than one ASCII byte before a lead follows, and can end at a lead
-// (utf8_untested_ends, unless `judge_space_runs` is false). Called only for
-// the blocks with such ends (none in most blocks of transcript-like Korean);
+// (utf8_untested_ends, unless `judge_space_runs` is false). The masks are
+// the UTF8_CLASSIFIED bits from a block's start of the leads, of the bytes
+// that may stand in a run of whitespace (see the kernel's non_run_spaces:
+// neither a lead nor an ASCII letter, digit or punctuation mark) and of
+// the untested ends, the stretch ends that the comparisons do not test (a
+// byte right after a syllable that may start whitespace, other than one
+// ASCII byte before a lead). Called only for the blocks with such ends
+// (none in transcript-like Korean);
 // worked out in two overlapping 64-bit windows, the block's first 32
 // positions in one and its last 32 in the other, which takes fewer
 // instructions than 128 bits, which GCC moves through the stack between its
