@@ -27,10 +27,10 @@
 // within a rest of up to four syllables (where the rest holds both
 // occurrences) or after one ASCII whitespace byte (with the lead right after
 // such a byte), and flags the positions where something else may be needed
-// (see utf8_flags): a stretch end before other whitespace counts only where
-// that whitespace can end at a syllable, not before a letter, a digit or a
-// punctuation mark; every byte EA to ED counts as the lead of a syllable
-// there.
+// (see utf8_compared_flags and utf8_untested_flags): a stretch end before
+// other whitespace counts only where that whitespace can end at a syllable,
+// not before a letter, a digit or a punctuation mark; every byte EA to ED
+// counts as the lead of a syllable there.
 // The vector code is the candidate kernel (kernels/candidate_kernel.h), in
 // the instruction set that kernels/kernels.h chooses for the process, or in
 // one a caller names.

@@ -95,50 +95,79 @@ template <typename L> inline typename L::M8 loose_ascii_spaces(typename L::U8 v)
 }
 
 // Bytes that may stand in a run of whitespace, or start one after a
-// syllable: those up to 0x20 and every byte from 0x80 that does not lead a
-// syllable (continuation bytes, and the leads of every other code point of
+// syllable, are those up to 0x20 and every byte from 0x80 that does not lead
+// a syllable (continuation bytes, and the leads of every other code point of
 // two bytes or more, the other whitespace code points among them). No ASCII
-// letter, digit or punctuation mark is among them. One signed comparison
-// takes them all; what it takes beyond whitespace only makes a run longer,
-// which flags more, never less. `lead` is syllable_lead_bytes(v), whose
-// bytes are all among those signed below 0x21, so an exclusive or leaves
-// them out: GCC builds "and not" of these two masks from a blend, which
-// costs more.
-template <typename L> inline typename L::M8 loose_run_spaces(typename L::U8 v, typename L::M8 lead)
+// letter, digit or punctuation mark is among them. This is the class's
+// complement, the bytes that can not: one signed comparison takes every
+// byte above 0x20 and below 0x80; `lead` is syllable_lead_bytes(v), whose
+// bytes are all among those it leaves out, so an exclusive or puts them in.
+// What the class takes beyond whitespace only makes a run longer, which
+// flags more, never less. The complement is what the kernel keeps: its
+// comparison is one instruction where the class's own is two on x86-64,
+// and it leaves the untested ends to "and not", which every instruction set
+// has.
+template <typename L> inline typename L::M8 non_run_spaces(typename L::U8 v, typename L::M8 lead)
 {
-    return (reinterpret_cast<typename L::M8>(v) < std::int8_t{0x21}) ^ lead;
+    return (reinterpret_cast<typename L::M8>(v) > std::int8_t{0x20}) ^ lead;
 }
 
-// The classes of the first `bytes` bytes (a multiple of L::BYTES) of a run
-// at `at`, and their copy for the comparisons after whitespace (see
-// utf8_compare); reads three bytes before them and one after them. The
-// untested ends are classified here, with the bytes three before and one
-// after at hand as vectors, which takes fewer instructions than working them
-// out from the classes' bits (the filter benchmark, run_text_bench, on
-// transcript-like Korean as UTF-8).
+// The classes of the L::BYTES bytes at `at` + g of a run (their bits from
+// the run's byte k), and the copy for the comparisons after whitespace (see
+// utf8_compare) of the bytes two on, each kept by the class of the byte
+// here, which spares classifying the bytes two before; reads three bytes
+// before them and two after them. The untested ends are classified here,
+// with the bytes three before and one after at hand as vectors, which takes
+// fewer instructions than working them out from the classes' bits (the
+// filter benchmark, run_text_bench, on transcript-like Korean as UTF-8).
+// Returns the untested ends.
 template <typename L>
-inline void utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
+inline typename L::M8 utf8_classify_vector(const unsigned char* at, std::size_t g, std::size_t k,
+                                           Utf8Run& run)
 {
     using M8 = typename L::M8;
     using U8 = typename L::U8;
-    for (std::size_t g = 0; g < bytes; g += L::BYTES) {
-        const U8 b0 = L::load(at + g);
-        const U8 b1 = L::load(at + g + 1);
-        const M8 lead = syllable_lead_bytes<L>(b0);
-        const M8 ascii = loose_ascii_spaces<L>(b0);
-        const M8 spaces = loose_run_spaces<L>(b0, lead);
-        // `ascii` lies within `spaces`, so the exclusive or leaves out the
-        // ASCII bytes before a lead, as "and not" would (see
-        // loose_run_spaces).
-        const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
-                            (spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
-        store_class_bits(run.leads, g, L::bits(lead));
-        store_class_bits(run.untested_ends, g, L::bits(untested));
-        store_class_bits(run.spaces, g, L::bits(spaces));
-        const U8 after_space =
-            b0 & reinterpret_cast<U8>(loose_ascii_spaces<L>(L::load(at + g - 2)));
-        std::memcpy(run.seconds_after_space + g, &after_space, sizeof after_space);
+    const U8 b0 = L::load(at + g);
+    const U8 b1 = L::load(at + g + 1);
+    const M8 lead = syllable_lead_bytes<L>(b0);
+    const M8 ascii = loose_ascii_spaces<L>(b0);
+    const M8 non_spaces = non_run_spaces<L>(b0, lead);
+    // A byte after a syllable that may stand in a run of whitespace, other
+    // than an ASCII one before a lead: `ascii` lies within the run spaces,
+    // so the exclusive or with the complement leaves it out where a lead
+    // follows.
+    const M8 untested = syllable_lead_bytes<L>(L::load(at + g - 3)) &
+                        ~(non_spaces ^ (ascii & syllable_lead_bytes<L>(b1)));
+    store_class_bits(run.leads, k, L::bits(lead));
+    store_class_bits(run.untested_ends, k, L::bits(untested));
+    store_class_bits(run.non_spaces, k, L::bits(non_spaces));
+    const U8 after_space = L::load(at + g + 2) & reinterpret_cast<U8>(ascii);
+    std::memcpy(run.seconds_after_space + g + 2, &after_space, sizeof after_space);
+    return untested;
+}
+
+// The classes of the first `bytes` bytes (a multiple of L::BYTES) of a run
+// at `at`, two vectors a turn, with the class bits' byte k counted beside
+// the text's byte g, which GCC otherwise works out anew from g for each
+// vector (the filter alone by callgrind instruction counts,
+// bench/README.md). Returns whether any byte is an untested end, so that a
+// run without one (most runs of transcript-like Korean) is not looked at
+// block by block for them.
+template <typename L>
+inline bool utf8_classify(const unsigned char* at, std::size_t bytes, Utf8Run& run)
+{
+    using M8 = typename L::M8;
+    constexpr std::size_t step = 2 * L::BYTES;
+    std::size_t g = 0;
+    std::size_t k = 0;
+    M8 untested = {};
+    for (; g + step <= bytes; g += step, k += step / 8) {
+        untested |= utf8_classify_vector<L>(at, g, k, run);
+        untested |= utf8_classify_vector<L>(at, g + L::BYTES, k + L::BYTES / 8, run);
     }
+    if (g < bytes)
+        untested |= utf8_classify_vector<L>(at, g, k, run);
+    return L::any(untested);
 }
 
 // The lanes p (of the vector at `at`) whose syllable's second and third
@@ -154,7 +183,8 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 }
 
 // A position is flagged when its syllable recurs at a compared distance, or
-// when what it needs lies outside the compared distances (see utf8_flags).
+// when what it needs lies outside the compared distances (see
+// utf8_compared_flags and utf8_untested_flags).
 // Two syllables are taken to be equal when their second and third bytes
 // are: the two bytes compared raw at a distance, each lane's results for
 // both combined, which turns down all but about one pair in 4,000 of
@@ -170,7 +200,8 @@ inline typename L::M8 same_at(const unsigned char* at, const std::uint8_t* secon
 // syllables and one byte of whitespace. Each is compared only where it can
 // hold a second occurrence: 3r + 1 with the second bytes of code points
 // right after a byte up to 0x20, and 6 where the rest holds four syllables
-// (utf8_flags); a rest of LONG_REST or more is flagged without them.
+// (utf8_compared_flags); a rest of LONG_REST or more is flagged without
+// them.
 // Compared everywhere, they would meet other syllables of the text, and the
 // flags that the exact rule turns down cost the scan more than the copy
 // saves (the filter alone by callgrind instruction counts on
@@ -195,23 +226,36 @@ inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_af
 
 // The flags of `count` blocks from x, count <= RUN_BLOCKS: the run's bytes
 // classified first, then each block's syllables compared, none in a block
-// that holds no lead. Needs x >= 3 and x + 64 * (count - 1) + UTF8_READ <=
-// size.
+// that holds no lead, and last the untested ends of the blocks that have
+// any. Each step is a loop of its own, so that the comparisons' loop keeps
+// what it needs in registers where GCC, with the ends' judging inside it,
+// moved its values through the stack (the filter alone by callgrind
+// instruction counts, bench/README.md). Needs x >= 3 and
+// x + 64 * (count - 1) + UTF8_READ <= size.
 template <typename L, bool judge_space_runs>
 void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
     Utf8Run run;
-    utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
+    const bool untested = utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
     for (std::size_t i = 0; i < count; ++i) {
         Utf8Masks masks;
         masks.leads = utf8_class_bits(run.leads, i);
-        masks.untested_ends = utf8_class_bits(run.untested_ends, i);
-        masks.spaces = utf8_class_bits(run.spaces, i);
-        flags[i] = 0;
+        std::uint64_t block_flags = 0;
         if (static_cast<std::uint64_t>(masks.leads) != 0) {
             utf8_compare<L>(s + x + i * BLOCK, run.seconds_after_space + i * BLOCK, masks);
-            flags[i] = utf8_flags<judge_space_runs>(masks);
+            block_flags = utf8_compared_flags(masks);
         }
+        flags[i] = block_flags;
+    }
+    for (std::size_t i = 0; untested && i < count; ++i) {
+        // Only the ends within NEAR_END bytes of the block's positions.
+        const Wide untested_ends =
+            utf8_class_bits(run.untested_ends, i) & ((Wide{1} << (BLOCK + NEAR_END)) - 1);
+        if (untested_ends != 0)
+            flags[i] |= utf8_untested_flags<judge_space_runs>(
+                utf8_class_bits(run.leads, i),
+                ~utf8_class_bits(run.non_spaces, i) & ((Wide{1} << UTF8_CLASSIFIED) - 1),
+                untested_ends);
     }
 }
 

@@ -77,7 +77,7 @@ inline std::uint64_t utf16_flags(const Utf16Masks& m)
 
 // Bytes classified from a block's start: the block and what its positions
 // look at ahead (15 bytes at most, see the kernel's compare); the classes
-// read one byte beyond them and three bytes before the block. A run of
+// read two bytes beyond them and three bytes before the block. A run of
 // blocks at x needs x >= 3 and its last block at y needs y + UTF8_READ <=
 // size.
 constexpr std::size_t UTF8_CLASSIFIED = 96;
@@ -88,19 +88,11 @@ constexpr std::size_t UTF8_READ = UTF8_CLASSIFIED + 2;
 // transcript-like Korean as UTF-8.
 constexpr std::size_t UTF8_AHEAD = UTF8_CLASSIFIED - BLOCK;
 
-// What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start:
-// the classes of the bytes, then, for the block's 64, which syllables recur.
+// What the kernel finds in the UTF8_CLASSIFIED bytes from a block's start
+// for its comparisons: the leads, then, for the block's 64 bytes, which
+// syllables recur.
 struct Utf8Masks {
     Wide leads = 0;
-    // Stretch ends that the comparisons do not test: a byte right after a
-    // syllable that may start whitespace, other than one ASCII byte before
-    // a lead. Of these, utf8_flags takes only those whose run of `spaces`
-    // can end at a lead.
-    Wide untested_ends = 0;
-    // Bytes that may stand in a run of whitespace (see the kernel's
-    // loose_run_spaces): not a lead, an ASCII letter, digit or punctuation
-    // mark.
-    Wide spaces = 0;
     // The syllable led by the byte recurs (by its second and third bytes)
     // one syllable on, or at the start of a stretch 3r + 1 bytes on.
     std::uint64_t equal = 0;
@@ -112,13 +104,17 @@ struct Utf8Masks {
 // The classes of the bytes of a run of up to RUN_BLOCKS blocks and of the
 // UTF8_AHEAD bytes after it, bit j of byte k for the byte at 8k + j, and a
 // copy of the bytes that keeps each one two bytes after a byte up to 0x20
-// (the second byte of a code point right after it) and is 0 elsewhere.
+// (the second byte of a code point right after it) and is 0 elsewhere,
+// from the run's third byte to two bytes past its classified ones (its
+// first two bytes are never read).
 struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
     std::uint8_t leads[BYTES / 8];
     std::uint8_t untested_ends[BYTES / 8];
-    std::uint8_t spaces[BYTES / 8];
-    alignas(32) std::uint8_t seconds_after_space[BYTES];
+    // The complement of the bytes that may stand in a run of whitespace
+    // (see utf8_untested_flags).
+    std::uint8_t non_spaces[BYTES / 8];
+    alignas(32) std::uint8_t seconds_after_space[BYTES + 2];
 };
 
 // The bits of a class mask are kept in the run with the first byte's bit
@@ -137,13 +133,13 @@ template <typename Bits> inline Bits little_endian(Bits bits)
     return bits;
 }
 
-// Stores the bits of one vector's class mask at the byte `bytes_in` of the
-// run.
+// Stores the bits of one vector's class mask for the bytes from 8 * `at`
+// of the run.
 template <typename Bits>
-inline void store_class_bits(std::uint8_t* classes, std::size_t bytes_in, Bits bits)
+inline void store_class_bits(std::uint8_t* classes, std::size_t at, Bits bits)
 {
     bits = little_endian(bits);
-    std::memcpy(classes + bytes_in / 8, &bits, sizeof bits);
+    std::memcpy(classes + at, &bits, sizeof bits);
 }
 
 // The UTF8_CLASSIFIED bits of a class from the byte at 64i, loaded whole
@@ -218,57 +214,96 @@ inline std::uint64_t utf8_near_untested(std::uint64_t leads, std::uint64_t space
     return e8 | (e8 >> 8);
 }
 
-// The flags from the masks: a lead whose syllable recurs, or one that needs what
-// lies outside the compared distances: a rest of LONG_REST syllables or more
-// (within a stretch, syllables lie three bytes apart), or a stretch end
-// within 16 bytes where whitespace other than one ASCII byte before a lead
-// follows, and can end at a lead (utf8_untested_ends, unless
-// `judge_space_runs` is false). The rests are worked
-// out in 64 bits, and the ends' doubling only
-// where there are such ends, which runs fewer instructions than 128 bits
-// throughout (the filter benchmark, run_text_bench, on transcript-like
-// Korean as UTF-8).
-template <bool judge_space_runs> inline std::uint64_t utf8_flags(const Utf8Masks& m)
+// Bits k to k + 63 of a class whose block's word is `low` and the word
+// after it `high`, k = 1 .. 63: one double shift on x86-64, which GCC emits
+// for the shift of the two words as one 128-bit number and not for the two
+// shifts and the or.
+inline std::uint64_t class_bits_from(std::uint64_t low, std::uint64_t high, unsigned k)
 {
+    return static_cast<std::uint64_t>(((Wide{high} << 64) | low) >> k);
+}
+
+// The flags from the comparisons: a lead whose syllable recurs, or one whose
+// rest is LONG_REST syllables or more (within a stretch, syllables lie three
+// bytes apart), which needs what lies outside the compared distances. The
+// rests are worked out in 64 bits, which runs fewer instructions than 128
+// bits throughout (the filter benchmark, run_text_bench, on transcript-like
+// Korean as UTF-8).
+inline std::uint64_t utf8_compared_flags(const Utf8Masks& m)
+{
+    // The leads from bit k of the masks on, k = 1 .. 63: one funnel shift of
+    // the block's word and the one after it.
+    const auto low = static_cast<std::uint64_t>(m.leads);
+    const auto high = static_cast<std::uint64_t>(m.leads >> 64);
+    const auto leads_at = [low, high](unsigned k) { return class_bits_from(low, high, k); };
     // Rests of 4 and 5 syllables or more: leads three bytes apart from
     // p on, for the block's 64 positions, from pairs of leads, which is
     // quicker than the leads one by one with about as many instructions.
-    const Wide pairs = m.leads & (m.leads >> 3);
-    const auto pairs_at = [pairs](unsigned k) { return static_cast<std::uint64_t>(pairs >> k); };
-    const std::uint64_t four = pairs_at(0) & pairs_at(6);
-    const std::uint64_t long_rest = four & static_cast<std::uint64_t>(m.leads >> 12);
+    const std::uint64_t pairs = low & leads_at(3);
+    const std::uint64_t pairs_ahead = high & (high >> 3);
+    const std::uint64_t four = pairs & ((pairs >> 6) | (pairs_ahead << 58));
+    const std::uint64_t long_rest = four & leads_at(12);
     static_assert(LONG_REST == 5);
     const std::uint64_t equal = m.equal | (m.equal_after_two & four);
-    // The positions with an untested end near, which is left out where the
-    // block has no such end (most blocks of transcript-like Korean); worked
-    // out in two overlapping 64-bit windows, the block's first 32 positions
-    // in one and its last 32 in the other, which takes fewer instructions
-    // than 128 bits, which GCC moves through the stack between its shifts.
-    // Before that, the ends that a look at the two bytes after them turns
-    // down are left out, and with them, mostly, the doubling: an end before
-    // a Latin word (whitespace, then an ASCII letter), or before a line of
-    // digits after a blank line (two whitespace bytes, then a digit), which
-    // is what subtitles and mixed text have in most blocks. What is left
-    // holds every end that the doubling keeps: one followed by a lead, or
-    // by whitespace and then whitespace or a lead (the bytes that are
-    // neither are the ASCII letters, digits and punctuation marks). Only
-    // ends within NEAR_END bytes of the block's positions count.
-    std::uint64_t near_untested = 0;
-    if (m.untested_ends != 0) {
-        Wide ends = m.untested_ends & ((Wide{1} << (BLOCK + NEAR_END)) - 1);
-        if constexpr (judge_space_runs)
-            ends &= (m.leads >> 1) | ((m.spaces >> 1) & ((m.spaces | m.leads) >> 2));
-        if (ends != 0) {
-            const auto window = [&m, ends](unsigned at) {
-                return utf8_near_untested<judge_space_runs>(
-                    static_cast<std::uint64_t>(m.leads >> at),
-                    static_cast<std::uint64_t>(m.spaces >> at),
-                    static_cast<std::uint64_t>(ends >> at));
-            };
-            near_untested = (window(0) & 0xFFFF'FFFF) | (window(32) << 32);
-        }
+    return low & (equal | long_rest);
+}
+
+// The flags of the leads that need what lies outside the compared distances
+// for another reason: a stretch end within 16 bytes where whitespace other
+// than one ASCII byte before a lead follows, and can end at a lead
+// (utf8_untested_ends, unless `judge_space_runs` is false). The masks are
+// the UTF8_CLASSIFIED bits from a block's start of the leads, of the bytes
+// that may stand in a run of whitespace (see the kernel's non_run_spaces:
+// neither a lead nor an ASCII letter, digit or punctuation mark) and of
+// the untested ends, the stretch ends that the comparisons do not test (a
+// byte right after a syllable that may start whitespace, other than one
+// ASCII byte before a lead). Called only for the blocks with such ends
+// (none in transcript-like Korean);
+// worked out in two overlapping 64-bit windows, the block's first 32
+// positions in one and its last 32 in the other, which takes fewer
+// instructions than 128 bits, which GCC moves through the stack between its
+// shifts. Before that, the ends that a look at the two bytes after them
+// turns down are left out, and with them, mostly, the doubling: an end
+// before a Latin word (whitespace, then an ASCII letter), or before a line
+// of digits after a blank line (two whitespace bytes, then a digit), which
+// is what subtitles and mixed text have in most blocks. What is left holds
+// every end that the doubling keeps: one followed by a lead, or by
+// whitespace and then whitespace or a lead (the bytes that are neither are
+// the ASCII letters, digits and punctuation marks). Only ends within
+// NEAR_END bytes of the block's positions count.
+template <bool judge_space_runs>
+inline std::uint64_t utf8_untested_flags(Wide leads, Wide spaces, Wide untested_ends)
+{
+    // Each class as the block's word and the one after it, and the bits of
+    // a class from bit k on, k = 1 .. 63, from the two words' shifts: 64-bit
+    // words throughout, which GCC keeps in registers here, where with
+    // class_bits_from it moves them through the stack.
+    const auto from = [](std::uint64_t low, std::uint64_t high, unsigned k) {
+        return (low >> k) | (high << (64 - k));
+    };
+    const auto l0 = static_cast<std::uint64_t>(leads);
+    const auto l1 = static_cast<std::uint64_t>(leads >> 64);
+    const auto s0 = static_cast<std::uint64_t>(spaces);
+    const auto s1 = static_cast<std::uint64_t>(spaces >> 64);
+    static_assert(BLOCK + NEAR_END == 64 + 16);
+    std::uint64_t e0 = static_cast<std::uint64_t>(untested_ends);
+    std::uint64_t e1 = static_cast<std::uint64_t>(untested_ends >> 64) & 0xFFFF;
+    if constexpr (judge_space_runs) {
+        // An end followed by a lead, or by whitespace and then whitespace
+        // or a lead: the bytes that can follow one, shifted down once.
+        const std::uint64_t o0 = s0 | l0;
+        const std::uint64_t o1 = s1 | l1;
+        const std::uint64_t next0 = l0 | (s0 & from(o0, o1, 1));
+        const std::uint64_t next1 = l1 | (s1 & (o1 >> 1));
+        e0 &= from(next0, next1, 1);
+        e1 &= next1 >> 1;
     }
-    return static_cast<std::uint64_t>(m.leads) & (equal | long_rest | near_untested);
+    if ((e0 | e1) == 0)
+        return 0;
+    const std::uint64_t first = utf8_near_untested<judge_space_runs>(l0, s0, e0);
+    const std::uint64_t last =
+        utf8_near_untested<judge_space_runs>(from(l0, l1, 32), from(s0, s1, 32), from(e0, e1, 32));
+    return l0 & ((first & 0xFFFF'FFFF) | (last << 32));
 }
 
 } // namespace quintara::hangul::kernels
