@@ -265,6 +265,12 @@ namespace {
 // only hands its seeds to the second.
 constexpr std::uint64_t LARGE_COUNT = 64;
 
+// A stretch of more than this many syllables has the first pass's decoded
+// codes freed, or lent to the second pass, once the pass is past it. Below
+// it, decoding a stretch again would cost more than its codes, 2 bytes per
+// syllable, weigh beside its runs.
+constexpr std::size_t RELEASED_CODES_UNITS = std::size_t{1} << 18;
+
 // A pass over the text itself, at the flagged positions (starts). `second`,
 // if given, is the second pass, which gets a seed wherever this one starts on
 // a stretch, and scans behind it.
@@ -300,7 +306,7 @@ public:
             settings.runs_window != 0 && settings.runs_window <= SIZE_MAX / 4
                 ? 4 * settings.runs_window
                 : SIZE_MAX;
-        const std::size_t units = std::min(RunsScan::IN_PLACE_SORT_UNITS, windowed_from);
+        const std::size_t units = std::min(RELEASED_CODES_UNITS, windowed_from);
         long_span_ = units <= SIZE_MAX / width_ ? units * width_ : SIZE_MAX;
     }
 
