@@ -148,7 +148,7 @@ void RunsScan::start(const StretchContext& stretch)
 }
 
 // The longest common prefix of the next stretch and this one's part from
-// `at`, or of the next stretch and its own suffix from r (Z-value).
+// `at`.
 std::size_t RunsScan::next_match_at(const StretchContext& stretch, std::size_t at)
 {
     const std::u16string_view next = stretch.next_codes;
@@ -163,6 +163,7 @@ std::size_t RunsScan::next_match_at(const StretchContext& stretch, std::size_t a
     return length;
 }
 
+// The longest common prefix of the next stretch and its own suffix from r.
 std::size_t RunsScan::next_z(std::size_t r) const
 {
     return next_z_wide_.empty() ? next_z_[r] : next_z_wide_[r];
@@ -237,8 +238,9 @@ Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
     }
     if (stretch.has_next()) {
         const std::size_t next_length = stretch.next_codes.size();
-        // The match is at most the next stretch's length, and is 0 where
-        // the first code units differ: only the rest is matched.
+        // The match is at most the next stretch's length, and 0 where the
+        // first code units differ; only where neither settles it is it
+        // worked out.
         const std::size_t r = facts.root.length;
         if (r <= next_length && stretch.codes[x] == stretch.next_codes[0] &&
             next_match_at(stretch, at) >= r)
