@@ -23,6 +23,7 @@
 #include "runs_by_start.h"
 #include "runs_scan.h"
 #include "windowed_runs.h"
+#include "z_function.h"
 
 #include <QObject>
 #include <QTest>
@@ -124,6 +125,8 @@ private slots:
     void long_stretches_sorted_in_place_data();
     void long_stretches_sorted_in_place();
     void positions_fit_in_32_bits();
+    void prefix_cursor_data();
+    void prefix_cursor();
 };
 
 void TestRepetitionRuns::known_runs_data()
@@ -598,6 +601,65 @@ void TestRepetitionRuns::positions_fit_in_32_bits()
         QVERIFY(window + window / 2 < quintara::hangul::RUN_UNITS_LIMIT);
     }
     QVERIFY(!RunsScan::windowed(RunsScan::WHOLE_UNITS_LIMIT, 0));
+}
+
+void TestRepetitionRuns::prefix_cursor_data()
+{
+    QTest::addColumn<int>("letters");
+    QTest::addColumn<int>("gap");
+    // Over one letter every match runs to an end; over two, boxes overlap
+    // and positions inside them are answered from the pattern's Z-function.
+    // A gap of 0 asks at random distances, which jumps into and out of
+    // boxes.
+    for (const int letters : {1, 2, 3})
+        for (const int gap : {1, 3, 0})
+            QTest::newRow(qPrintable(QStringLiteral("%1 letters, gap %2").arg(letters).arg(gap)))
+                << letters << gap;
+}
+
+void TestRepetitionRuns::prefix_cursor()
+{
+    QFETCH(int, letters);
+    QFETCH(int, gap);
+    std::mt19937 random(20261220 + letters * 7 + gap);
+    for (int round = 0; round < 200; ++round) {
+        const auto make = [&](std::size_t n) {
+            std::u16string s;
+            for (std::size_t i = 0; i < n; ++i)
+                s.push_back(static_cast<char16_t>(u'\uAC00' + random() % letters));
+            return s;
+        };
+        const std::u16string pattern = make(1 + random() % 40);
+        // Texts that repeat the pattern, so that long matches and boxes
+        // occur, with a random end.
+        std::u16string text;
+        while (text.size() < 120)
+            text += random() % 2 == 0 ? pattern : make(1 + random() % 8);
+        text.resize(1 + random() % text.size());
+        std::vector<std::uint32_t> z(pattern.size());
+        quintara::hangul::z_function(pattern.data(), pattern.size(), pattern.size(), z.data());
+        quintara::hangul::PrefixCursor cursor;
+        std::size_t compared = 0;
+        std::size_t asked = 0;
+        for (std::size_t i = 0; i < text.size();
+             i += gap != 0 ? static_cast<std::size_t>(gap) : 1 + random() % 9) {
+            std::size_t expected = 0;
+            while (expected < pattern.size() && i + expected < text.size() &&
+                   pattern[expected] == text[i + expected])
+                ++expected;
+            const std::size_t found = cursor.at(pattern.data(), pattern.size(), z.data(),
+                                                text.data(), text.size(), i, compared);
+            QVERIFY2(found == expected,
+                     qPrintable(QStringLiteral("round %1, position %2: %3, expected %4")
+                                    .arg(round)
+                                    .arg(i)
+                                    .arg(found)
+                                    .arg(expected)));
+            ++asked;
+        }
+        // At most one comparison per position asked and one per code unit.
+        QVERIFY(compared <= asked + text.size());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestRepetitionRuns)

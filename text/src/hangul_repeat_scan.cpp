@@ -192,35 +192,40 @@
 // only the pages the search touches become resident, or Main-Lorentz's Z
 // arrays) with the runs as they are found, fewer than one per syllable,
 // which sets the peak of such a stretch. Up to RunsScan::IN_PLACE_SORT_UNITS
-// syllables a run takes 12 bytes (32-bit fields) and the runs are sorted by
-// counting into a second list; past it, and below PACKED_UNITS_LIMIT, 8
-// bytes (PackedRun), the finders' buffers go first and the runs are sorted
-// within their own list (runs_by_start.h), each block of 256 starts only
-// once the sweep asks at a position inside it. Beyond 4 * runs_window, the
-// runs come window by window: one window's finders and runs, the runs of
-// period runs_window / 4 or more (each at least runs_window / 2 syllables
-// long), and while those are found, one 32-bit Z-value per syllable (64-bit
-// past UINT32_MAX). The pieces of a result's stretch between the first
-// pass's cuts are worked out again from the cuts, not held. A phase's
-// buffers for a long stretch go before the next phase allocates: the
-// windows and the finders' buffers once the sweep ends; the first pass's
-// decoded codes once it is past a stretch of more than
-// RunsScan::IN_PLACE_SORT_UNITS syllables, after the second pass has taken
-// what it can of the stretch with those codes lent (read in place, or its
-// pieces moved together there), so that it neither decodes them again nor
-// copies them, unless the spare room of the list of cuts is to go, which
-// then goes after them; the second pass's own copy, where it needs one, once
-// it is scanned, its seeds once they are, and the scanner before the final
-// hand-on of the kept spans, which then holds only the cuts and the spans;
-// the spans are counted first, so that the UTF-8 form's list of views is
-// allocated once rather than doubled. What remains is the list of first-pass
-// cuts, 16 bytes per cut: while it doubles, both its copies are held. The
-// stretch memory benchmark (bench/clean/clean_memory_bench.cpp --stretches)
-// measures it on the adversarial shapes through quintara-clean (which fixes
-// glibc's mapping threshold, so that a freed buffer leaves the resident
-// set): within 4 bytes per byte of UTF-8 on 16 MiB, and from 2 MiB on below
-// the windowed length; at 1 MiB, where the process's own memory above
-// cat's counts most, up to 4.7 (bench/README.md).
+// (2^14) syllables a run takes 12 bytes (32-bit fields) and the runs are
+// sorted by counting into a second list; past it, and below
+// PACKED_UNITS_LIMIT, 8 bytes (PackedRun), the finders' buffers go first and
+// the runs are sorted within their own list (runs_by_start.h), each block of
+// 256 starts only once the sweep asks at a position inside it. Where a next
+// stretch follows across whitespace, its Z-function (32 bits per syllable of
+// it) is held, and this stretch is matched against it only at the positions
+// the sweep asks, with no copy of either. Beyond 4 * runs_window, the runs
+// come window by window: one window's finders and runs (the last window's
+// freed before the next search, a window's search sorted by counting
+// straight into the sweep's list), the runs of period runs_window / 4 or
+// more (each at least runs_window / 2 syllables long), and while those are
+// found, one 32-bit Z-value per syllable (64-bit past UINT32_MAX). The
+// pieces of a result's stretch between the first pass's cuts are worked out
+// again from the cuts, not held. A phase's buffers for a long stretch go
+// before the next phase allocates: the windows and the finders' buffers once
+// the sweep ends; the first pass's decoded codes once it is past a stretch
+// of more than 2^18 syllables, after the second pass has taken what it can
+// of the stretch with those codes lent (read in place, or its pieces moved
+// together there), so that it neither decodes them again nor copies them,
+// unless the spare room of the list of cuts is to go, which then goes after
+// them; the second pass's own copy, where it needs one, once it is scanned,
+// its seeds once they are, and the scanner before the final hand-on of the
+// kept spans, which then holds only the cuts and the spans; the spans are
+// counted first, so that the UTF-8 form's list of views is allocated once
+// rather than doubled. What remains is the list of first-pass cuts, 16 bytes
+// per cut: while it doubles, both its copies are held. The stretch memory
+// benchmark (bench/clean/clean_memory_bench.cpp --stretches) measures it on
+// the adversarial shapes through quintara-clean (which fixes glibc's
+// mapping threshold, so that a freed buffer leaves the resident set): within
+// 4 bytes per byte of UTF-8 at every length measured from 50 KB to 16 MiB
+// except on the Thue-Morse word from the windowed length to somewhat less
+// than 4 MiB, where one window's buffers weigh most against the stretch: up
+// to 4.9, at 3,151,000 bytes (bench/README.md).
 //
 // Tests
 // -----
@@ -265,6 +270,12 @@ namespace {
 // only hands its seeds to the second.
 constexpr std::uint64_t LARGE_COUNT = 64;
 
+// A stretch of more than this many syllables has the first pass's decoded
+// codes freed, or lent to the second pass, once the pass is past it. Below
+// it, decoding a stretch again would cost more than its codes, 2 bytes per
+// syllable, weigh beside its runs.
+constexpr std::size_t RELEASED_CODES_UNITS = std::size_t{1} << 18;
+
 // A pass over the text itself, at the flagged positions (starts). `second`,
 // if given, is the second pass, which gets a seed wherever this one starts on
 // a stretch, and scans behind it.
@@ -300,7 +311,7 @@ public:
             settings.runs_window != 0 && settings.runs_window <= SIZE_MAX / 4
                 ? 4 * settings.runs_window
                 : SIZE_MAX;
-        const std::size_t units = std::min(RunsScan::IN_PLACE_SORT_UNITS, windowed_from);
+        const std::size_t units = std::min(RELEASED_CODES_UNITS, windowed_from);
         long_span_ = units <= SIZE_MAX / width_ ? units * width_ : SIZE_MAX;
     }
 

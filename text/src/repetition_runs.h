@@ -36,7 +36,7 @@ public:
     // for 24 bytes per code unit of which the pages touched count) go
     // after a string longer than this, before its runs are sorted, so that
     // they are not held while the runs are swept.
-    static constexpr std::size_t KEPT_FINDER_UNITS = std::size_t{1} << 18;
+    static constexpr std::size_t KEPT_FINDER_UNITS = std::size_t{1} << 14;
     // Strings longer than this have room for a run per code unit reserved
     // before their runs are found.
     static constexpr std::size_t RESERVED_RUNS_UNITS = std::size_t{1} << 17;

@@ -130,14 +130,43 @@ void RunsScan::start(const StretchContext& stretch)
     active_.clear();
     if (!stretch.has_next())
         return;
-    // Z-function of: next stretch, separator, this stretch from runs_from.
+    // The next stretch's Z-function, against which this stretch is matched
+    // position by position as the sweep asks (PrefixCursor): no copy of
+    // either stretch, and no value held per syllable of this one.
     const std::u16string_view next = stretch.next_codes;
-    joined_.assign(next.begin(), next.end());
-    joined_.push_back(SEPARATOR);
-    joined_.insert(joined_.end(), stretch.codes.begin() + runs_from_, stretch.codes.end());
-    z_.resize(joined_.size());
-    z_function(joined_.data(), joined_.size(), joined_.size(), z_.data());
-    count_work(WorkStage::runs_sweep, 2 * joined_.size());
+    lead_ = {};
+    if (next.size() <= UINT32_MAX) {
+        std::vector<std::size_t>().swap(next_z_wide_);
+        next_z_.resize(next.size());
+        z_function(next.data(), next.size(), next.size(), next_z_.data());
+    } else {
+        std::vector<std::uint32_t>().swap(next_z_);
+        next_z_wide_.resize(next.size());
+        z_function(next.data(), next.size(), next.size(), next_z_wide_.data());
+    }
+    count_work(WorkStage::runs_sweep, 2 * next.size());
+}
+
+// The longest common prefix of the next stretch and this one's part from
+// `at`.
+std::size_t RunsScan::next_match_at(const StretchContext& stretch, std::size_t at)
+{
+    const std::u16string_view next = stretch.next_codes;
+    const std::u16string_view part = stretch.codes.substr(runs_from_);
+    std::size_t compared = 0;
+    const std::size_t length = next_z_wide_.empty()
+                                   ? lead_.at(next.data(), next.size(), next_z_.data(), part.data(),
+                                              part.size(), at, compared)
+                                   : lead_.at(next.data(), next.size(), next_z_wide_.data(),
+                                              part.data(), part.size(), at, compared);
+    count_work(WorkStage::runs_sweep, compared);
+    return length;
+}
+
+// The longest common prefix of the next stretch and its own suffix from r.
+std::size_t RunsScan::next_z(std::size_t r) const
+{
+    return next_z_wide_.empty() ? next_z_[r] : next_z_wide_[r];
 }
 
 const std::vector<StretchRun>& RunsScan::active_at(std::size_t x)
@@ -209,9 +238,15 @@ Answer RunsScan::answer_at(const StretchContext& stretch, std::size_t x)
     }
     if (stretch.has_next()) {
         const std::size_t next_length = stretch.next_codes.size();
-        if (z_[next_length + 1 + at] >= facts.root.length)
-            facts.lead =
-                facts.root.length < next_length ? 1 + z_[facts.root.length] / facts.root.length : 1;
+        // The match is at most the next stretch's length, and 0 where the
+        // first code units differ; only where neither settles it is it
+        // worked out.
+        const std::size_t r = facts.root.length;
+        if (r <= next_length && stretch.codes[x] == stretch.next_codes[0] &&
+            next_match_at(stretch, at) >= r)
+            facts.lead = facts.root.length < next_length
+                             ? 1 + next_z(facts.root.length) / facts.root.length
+                             : 1;
     }
     if (facts.best.unit == 0 && facts.lead == 0)
         return {};

@@ -4,8 +4,8 @@
 // some period q dividing k with at least c * k syllables left in it, so the
 // runs that contain the position give the best unit inside the stretch, and
 // the run that reaches the stretch's end gives the rest's primitive root.
-// The lead in the next stretch comes from one Z-function of the next
-// stretch, a separator and this one.
+// The lead in the next stretch comes from the next stretch's Z-function and
+// the match of this one against it at each position asked.
 #pragma once
 
 #include "repetition_runs.h"
@@ -13,6 +13,7 @@
 #include "scan_settings.h"
 #include "stretch_answer.h"
 #include "windowed_runs.h"
+#include "z_function.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,7 +69,7 @@ public:
     // ones, whose lists are small, in 32-bit fields sorted by counting into
     // a second list, which costs fewer instructions, with the first and the
     // counts kept for the next part.
-    static constexpr std::size_t IN_PLACE_SORT_UNITS = std::size_t{1} << 18;
+    static constexpr std::size_t IN_PLACE_SORT_UNITS = std::size_t{1} << 14;
 
     // Finds the runs of the stretch's syllables from `from` on, all at once
     // or, for a long stretch, window by window as the sweep reaches them.
@@ -96,6 +97,8 @@ private:
     void start(const StretchContext& stretch);
     const std::vector<StretchRun>& active_at(std::size_t x);
     void sort_block_at(std::size_t x);
+    std::size_t next_match_at(const StretchContext& stretch, std::size_t at);
+    std::size_t next_z(std::size_t r) const;
 
     std::size_t setting_;
     std::size_t window_;
@@ -123,8 +126,11 @@ private:
     std::vector<StretchRun> window_runs_;
     std::vector<StretchRun> active_;
     std::size_t next_run_ = 0;
-    std::vector<char16_t> joined_;
-    std::vector<std::size_t> z_;
+    // The next stretch's Z-function (in 64 bits only past UINT32_MAX code
+    // units) and the match of this stretch against it.
+    std::vector<std::uint32_t> next_z_;
+    std::vector<std::size_t> next_z_wide_;
+    PrefixCursor lead_;
 };
 
 } // namespace quintara::hangul

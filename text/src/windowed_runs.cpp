@@ -79,17 +79,44 @@ void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<Stretch
     const std::size_t lo = j * window_;
     const std::size_t owned_end = std::min(n, lo + window_);
     const std::size_t hi = std::min(n, owned_end + 2 * long_period_);
-    if (j != 0 || !first_found_)
+    if (j != 0 || !first_found_) {
+        // The last window's runs, all taken by the sweep, go before this
+        // window's search, which would otherwise hold them beside its own.
+        std::vector<StretchRun>().swap(runs);
         search(j, finder);
+    }
     first_found_ = false;
-    kept_.clear();
+    // The runs of the search that the window keeps: those of short period
+    // that start in its owned starts, and not at lo where they began in an
+    // earlier window.
+    const auto kept = [&](const RepetitionRun& found) {
+        return lo + found.begin < owned_end && found.period < long_period_ &&
+               !(found.begin == 0 && lo > 0 && s[lo - 1] == s[lo - 1 + found.period]);
+    };
+
+    // Counting sort by start, straight from the search and the long runs
+    // into `runs`, so that no other list of the window's runs is held.
+    const std::size_t owned = owned_end - lo;
+    starts_.assign(owned + 1, 0);
+    std::size_t count = 0;
+    for (const RepetitionRun& found : found_) {
+        if (kept(found)) {
+            ++starts_[found.begin + 1];
+            ++count;
+        }
+    }
+    const std::size_t long_from = next_long_;
+    for (; next_long_ < long_runs_.size() && long_runs_[next_long_].begin < owned_end; ++next_long_)
+        ++starts_[long_runs_[next_long_].begin - lo + 1];
+    count += next_long_ - long_from;
+    for (std::size_t x = 1; x <= owned; ++x)
+        starts_[x] += starts_[x - 1];
+    runs.resize(count);
     std::size_t extended = 0;
     for (const RepetitionRun& found : found_) {
+        if (!kept(found))
+            continue;
         StretchRun run{.begin = lo + found.begin, .end = lo + found.end, .period = found.period};
-        if (run.begin >= owned_end || run.period >= long_period_)
-            continue;
-        if (run.begin == lo && lo > 0 && s[lo - 1] == s[lo - 1 + run.period])
-            continue;
         if (run.end == hi) {
             std::size_t e = hi;
             while (e < n && s[e] == s[e - run.period])
@@ -97,22 +124,11 @@ void WindowedRuns::runs_of(std::size_t j, RunFinder& finder, std::vector<Stretch
             extended += e - hi;
             run.end = e;
         }
-        kept_.push_back(run);
+        runs[starts_[found.begin]++] = run;
     }
-    for (; next_long_ < long_runs_.size() && long_runs_[next_long_].begin < owned_end; ++next_long_)
-        kept_.push_back(long_runs_[next_long_]);
-
-    // Counting sort by start.
-    const std::size_t owned = owned_end - lo;
-    starts_.assign(owned + 1, 0);
-    for (const StretchRun& run : kept_)
-        ++starts_[run.begin - lo + 1];
-    for (std::size_t x = 1; x <= owned; ++x)
-        starts_[x] += starts_[x - 1];
-    runs.resize(kept_.size());
-    for (const StretchRun& run : kept_)
-        runs[starts_[run.begin - lo]++] = run;
-    count_work(WorkStage::runs_finder, 2 * owned + 2 * kept_.size() + extended);
+    for (std::size_t i = long_from; i < next_long_; ++i)
+        runs[starts_[long_runs_[i].begin - lo]++] = long_runs_[i];
+    count_work(WorkStage::runs_finder, 2 * owned + 2 * count + extended);
 
     // A long report that is a window's run of smaller period, reported with
     // a multiple of it, has that run's start and end.

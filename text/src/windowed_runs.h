@@ -11,6 +11,7 @@
 #include "repetition_runs.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
     std::size_t windows() const { return (s_.size() + window_ - 1) / window_; }
 
     // Every run of the string that starts in window j, sorted by start,
-    // each exactly once across the windows: `runs` is replaced by them.
+    // each exactly once across the windows: `runs` is replaced by them, its
+    // room freed before the search.
     void runs_of(std::size_t j, RunFinder& finder, std::vector<StretchRun>& runs);
 
 private:
@@ -40,12 +42,13 @@ private:
     std::size_t long_period_ = 0;
     std::vector<StretchRun> long_runs_; // sorted by start
     std::size_t next_long_ = 0;
-    // A window's search, relative to its start, and the runs it keeps.
+    // A window's search, relative to its start.
     std::vector<RepetitionRun> found_;
-    std::vector<StretchRun> kept_;
     // Whether found_ holds window 0's search, made by start().
     bool first_found_ = false;
-    std::vector<std::size_t> starts_;
+    // The counting sort's counts, one per owned start (a window is shorter
+    // than 2^32 code units).
+    std::vector<std::uint32_t> starts_;
 };
 
 } // namespace quintara::hangul

@@ -140,4 +140,61 @@ std::size_t z_against(Pattern x, std::size_t len, const Length* zx, Text t, std:
     return compared;
 }
 
+// The longest common prefix of a text from i and a pattern whose Z-function
+// is known, asked at increasing i, not necessarily every one: the box of the
+// last match that reached furthest answers most positions inside it from the
+// pattern's Z-function, with nothing compared, and each code unit compared
+// past the box moves its end, so the work is at most one comparison per
+// position asked and one per code unit of the text, as for z_against.
+struct PrefixCursor {
+    std::size_t box_begin = 0;
+    std::size_t box_end = 0;
+
+    // x: the pattern, of len code units, with zx its Z-function; t: the
+    // text, of t_len code units. Adds the code units compared to
+    // `compared`.
+    template <typename Length>
+    std::size_t at(const char16_t* x, std::size_t len, const Length* zx, const char16_t* t,
+                   std::size_t t_len, std::size_t i, std::size_t& compared)
+    {
+        std::size_t zi = 0;
+        if (i < box_end) {
+            const std::size_t known = zx[i - box_begin];
+            if (known < box_end - i)
+                return known;
+            zi = box_end - i;
+        }
+        const std::size_t limit = std::min(len, t_len - i);
+        const std::size_t from = zi;
+        if constexpr (std::endian::native == std::endian::little) {
+            while (zi + 4 <= limit) {
+                std::uint64_t a;
+                std::uint64_t b;
+                std::memcpy(&a, x + zi, sizeof a);
+                std::memcpy(&b, t + i + zi, sizeof b);
+                if (a != b) {
+                    zi += static_cast<std::size_t>(std::countr_zero(a ^ b)) / 16;
+                    compared += zi - from + 1;
+                    return settle(i, zi);
+                }
+                zi += 4;
+            }
+        }
+        while (zi < limit && x[zi] == t[i + zi])
+            ++zi;
+        compared += zi - from + 1;
+        return settle(i, zi);
+    }
+
+private:
+    std::size_t settle(std::size_t i, std::size_t zi)
+    {
+        if (i + zi > box_end) {
+            box_begin = i;
+            box_end = i + zi;
+        }
+        return zi;
+    }
+};
+
 } // namespace quintara::hangul

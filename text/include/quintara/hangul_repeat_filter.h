@@ -14,12 +14,12 @@
 // The filter is stateless and safe to call from any thread. Its time is
 // O(n log n) in the worst case, whatever the input (a test counts its steps
 // on inputs built to make each of its stages do its most work, against
-// 6 n log2 n), and its memory is linear in the text's length: on 16 MiB of
-// Hangul and whitespace alone, up to 4 bytes per byte of UTF-8 on the
-// memory benchmark's inputs through quintara-clean, the most where a match
-// falls every few syllables and each match's cut is kept until the end (a
-// shorter stretch of syllables without whitespace takes more per byte: see
-// the README).
+// 6 n log2 n), and its memory is linear in the text's length: on one
+// stretch of Hangul and whitespace alone, the memory benchmark's inputs of
+// 50 KB to 16 MiB through quintara-clean take up to 4 bytes per byte of
+// UTF-8 (3.96 at most) everywhere but on the Thue-Morse word from 2^20
+// syllables without whitespace, where runs start to be found window by
+// window, to somewhat less than 4 MiB: up to 4.9 there (see the README).
 //
 // Text comes in UTF-16 or UTF-8; the UTF-8 forms read valid UTF-8 as it is,
 // without transcoding it, and can give the result as views of the input.
