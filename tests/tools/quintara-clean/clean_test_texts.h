@@ -1,7 +1,8 @@
 // What the tests of quintara-clean as a process share: the environment
 // variable that sets the tool's window size, what the filter makes of a text
 // in process, which the tool's output must equal, transcript-like text of
-// any length, and one long stretch of syllables.
+// any length, one long stretch of syllables, and the test of whether strace
+// was refused the tracing it needs here.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +14,14 @@ namespace clean_test {
 // Sets the window and chunk size of the tool, in bytes, so that small inputs
 // span many windows.
 inline const char* const CHUNK_VARIABLE = "QUINTARA_CLEAN_CHUNK_BYTES";
+
+// Whether strace's standard error `errors` says that it may not trace here
+// (no ptrace in a container, say): the test that needs it is skipped then.
+inline bool strace_cannot_trace(const QByteArray& errors)
+{
+    return errors.startsWith("strace: ") &&
+           (errors.contains("ptrace") || errors.contains("not permitted"));
+}
 
 // The filter's result on UTF-8 `text`, in process.
 inline QByteArray filtered(const QByteArray& text, int min_repeats = 2)

@@ -821,7 +821,7 @@ Traced run_traced(const QStringList& strace_arguments, const QStringList& argume
     if (!traced.waitForFinished(60000))
         return {-1, "strace did not end"};
     const QByteArray err = traced.readAllStandardError();
-    if (err.startsWith("strace: ") && (err.contains("ptrace") || err.contains("not permitted")))
+    if (clean_test::strace_cannot_trace(err))
         return {-2, "strace cannot trace here: " + err};
     return {traced.exitStatus() == QProcess::NormalExit ? traced.exitCode() : -1, err};
 }

@@ -47,6 +47,7 @@ namespace {
 
 using clean_test::CHUNK_VARIABLE;
 using clean_test::filtered;
+using clean_test::strace_cannot_trace;
 
 struct Run {
     int status;
@@ -657,8 +658,7 @@ void TestQuintaraClean::one_thread_starts_no_thread()
         traced.closeWriteChannel();
         QVERIFY(traced.waitForFinished(120000));
         const QByteArray errors = traced.readAllStandardError();
-        if (errors.startsWith("strace: ") &&
-            (errors.contains("ptrace") || errors.contains("Operation not permitted")))
+        if (strace_cannot_trace(errors))
             QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
         QCOMPARE(errors, QByteArray());
         QCOMPARE(traced.exitCode(), 0);
@@ -852,8 +852,7 @@ void TestQuintaraClean::spool_leaves_nothing_behind()
         traced.closeWriteChannel();
         QVERIFY(traced.waitForFinished(120000));
         const QByteArray errors = traced.readAllStandardError();
-        if (errors.startsWith("strace: ") &&
-            (errors.contains("ptrace") || errors.contains("Operation not permitted")))
+        if (strace_cannot_trace(errors))
             QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(errors)));
         QCOMPARE(errors, QByteArray());
         QCOMPARE(traced.exitCode(), 0);
