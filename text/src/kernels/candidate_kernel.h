@@ -224,6 +224,15 @@ inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_af
     }
 }
 
+// A vector of 64-bit words as wide as L's vectors.
+template <std::size_t Bytes> struct WordVector;
+template <> struct WordVector<16> {
+    using type = std::uint64_t __attribute__((vector_size(16)));
+};
+template <> struct WordVector<32> {
+    using type = std::uint64_t __attribute__((vector_size(32)));
+};
+
 // Leaves out of a run's untested ends those that the judging of the ends
 // turns down by the two bytes after them (see utf8_untested_flags): an end
 // is kept where a byte that may stand in a run of whitespace follows, and
@@ -231,13 +240,15 @@ inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_af
 // (whitespace, then an ASCII letter) or before a line of digits after a
 // blank line. In valid UTF-8 an end that is not ASCII starts a code point
 // of two bytes or more, whose next byte is one of those. Worked out on the
-// class bits, 64 bytes a word, only for the runs whose classes hold an end
-// at all (none of transcript-like Korean), where the classes' vectors would
-// pay for it in every run; most runs of subtitles and of text with Latin
-// words then hold none and skip the ends' loop. Only the ends that a block
+// class bits, 64 bytes a word and a vector of words at a time, only for
+// the runs whose classes hold an end at all (none of transcript-like
+// Korean), where the classes' vectors would pay for it in every run; most
+// runs of subtitles and of text with Latin words then hold none and skip the
+// ends' loop (the filter alone by callgrind instruction counts,
+// bench/README.md). Only the ends that a block
 // looks at (within NEAR_END bytes of its positions) are kept. Returns
 // whether any end is left.
-inline bool utf8_drop_turned_down_ends(Utf8Run& run, std::size_t count)
+template <typename L> inline bool utf8_drop_turned_down_ends(Utf8Run& run, std::size_t count)
 {
     static_assert(NEAR_END + 2 <= 32 && UTF8_AHEAD >= NEAR_END + 2);
     // The bits of a class from byte 8 * `at`, and the two after them.
@@ -265,7 +276,34 @@ inline bool utf8_drop_turned_down_ends(Utf8Run& run, std::size_t count)
         return ends & ~non_spaces_1 & (~non_spaces_2 | leads_2);
     };
     std::uint64_t left = 0;
-    for (std::size_t w = 0; w < count; ++w) {
+    std::size_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A vector's worth of words at a time, the same steps lane by lane.
+        using U64 = typename WordVector<L::BYTES>::type;
+        constexpr std::size_t words = L::BYTES / 8;
+        U64 vector_left = {};
+        for (; w + words <= count; w += words) {
+            U64 non_spaces;
+            U64 non_spaces_after;
+            U64 leads;
+            U64 leads_after;
+            U64 ends;
+            std::memcpy(&non_spaces, run.non_spaces + 8 * w, sizeof non_spaces);
+            std::memcpy(&non_spaces_after, run.non_spaces + 8 * w + 8, sizeof non_spaces_after);
+            std::memcpy(&leads, run.leads + 8 * w, sizeof leads);
+            std::memcpy(&leads_after, run.leads + 8 * w + 8, sizeof leads_after);
+            std::memcpy(&ends, run.untested_ends + 8 * w, sizeof ends);
+            const U64 non_spaces_1 = (non_spaces >> 1) | (non_spaces_after << 63);
+            const U64 non_spaces_2 = (non_spaces >> 2) | (non_spaces_after << 62);
+            const U64 leads_2 = (leads >> 2) | (leads_after << 62);
+            ends &= ~non_spaces_1 & (~non_spaces_2 | leads_2);
+            vector_left |= ends;
+            std::memcpy(run.untested_ends + 8 * w, &ends, sizeof ends);
+        }
+        for (std::size_t k = 0; k < words; ++k)
+            left |= vector_left[k];
+    }
+    for (; w < count; ++w) {
         std::uint64_t ends;
         std::memcpy(&ends, run.untested_ends + 8 * w, sizeof ends);
         ends = kept(little_endian(ends), 8 * w);
@@ -306,7 +344,7 @@ void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, st
     bool untested = utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
     if constexpr (judge_space_runs) {
         if (untested)
-            untested = utf8_drop_turned_down_ends(run, count);
+            untested = utf8_drop_turned_down_ends<L>(run, count);
     }
     for (std::size_t i = 0; i < count; ++i) {
         Utf8Masks masks;
