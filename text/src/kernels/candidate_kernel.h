@@ -245,9 +245,9 @@ template <> struct WordVector<32> {
 // Korean), where the classes' vectors would pay for it in every run; most
 // runs of subtitles and of text with Latin words then hold none and skip the
 // ends' loop (the filter alone by callgrind instruction counts,
-// bench/README.md). Only the ends that a block
-// looks at (within NEAR_END bytes of its positions) are kept. Returns
-// whether any end is left.
+// bench/README.md). Of the ends after the last block, only those within
+// NEAR_END bytes of its positions are kept. Returns whether any end is
+// left.
 template <typename L> inline bool utf8_drop_turned_down_ends(Utf8Run& run, std::size_t count)
 {
     static_assert(NEAR_END + 2 <= 32 && UTF8_AHEAD >= NEAR_END + 2);
