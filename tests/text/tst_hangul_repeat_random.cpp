@@ -11,6 +11,7 @@
 // Free of Qt, so that it also runs cross-compiled for ARM64.
 #include "encoded_text.h"
 #include "encoded_views.h"
+#include "kernels/candidate_masks.h"
 #include "randomized_table.h"
 #include "reference_check.h"
 #include "reference_scan.h"
@@ -161,6 +162,46 @@ void kernel_flags_cover_exact_flags(bool utf8)
                                            " misses flags: " + readable(text));
                             return;
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A word, whitespace that ends at a syllable, and the word again, at every
+// byte of a run of blocks that the kernel works out at once (from the
+// second block, where the text allows a run), in text that
+// has no other stretch end: the end before the whitespace must stay
+// wherever the run's class words split it from the bytes after it.
+void kernel_flags_keep_ends_at_every_offset()
+{
+    const char* test = "kernel flags keep stretch ends at every offset of a run";
+    const std::array<std::u16string, 5> spaces = {u"\n\n", u" \u3000", u"\u3000", u"\r\n",
+                                                  u"  \t "};
+    for (const std::u16string& space : spaces) {
+        for (std::size_t at = 0; at < 16 * 64 + 40; ++at) {
+            const std::u16string text = std::u16string(64 + at, u'x') + u"\uAC00\uB098" + space +
+                                        u"\uAC00\uB098" + std::u16string(16 * 64 + 140 - at, u'x');
+            const std::string bytes = reference::to_utf8(text);
+            const hangul::EncodedText encoded = hangul::EncodedText::utf8(bytes);
+            for (const hangul::Kernel kernel : hangul::available_kernels()) {
+                const hangul::RepeatCandidates candidates(encoded, hangul::spaced_rules(1), kernel);
+                std::array<std::uint64_t, 20> flags{};
+                const std::size_t count = candidates.blocks(64, flags);
+                if (count != hangul::kernels::RUN_BLOCKS) {
+                    fail(test, "the kernel works out " + std::to_string(count) +
+                                   " blocks at once, not a whole run");
+                    return;
+                }
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::uint64_t exact = candidates.block_scalar(64 + 64 * k);
+                    if ((flags[k] & exact) != exact) {
+                        fail(test, std::string(hangul::kernel_name(kernel)) + ", word at " +
+                                       std::to_string(64 + at) + ", block at " +
+                                       std::to_string(64 + 64 * k) +
+                                       " misses flags: " + readable(text));
+                        return;
                     }
                 }
             }
@@ -334,6 +375,7 @@ int main()
     kernels_available();
     kernel_flags_cover_exact_flags(false);
     kernel_flags_cover_exact_flags(true);
+    kernel_flags_keep_ends_at_every_offset();
     syllable_searches_match_plain_loops();
     utf8_classes_match_code_points();
     classes_of_every_code_point();

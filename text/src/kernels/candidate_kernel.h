@@ -224,6 +224,111 @@ inline void utf8_compare(const unsigned char* at, const std::uint8_t* seconds_af
     }
 }
 
+// A vector of 64-bit words as wide as L's vectors.
+template <std::size_t Bytes> struct WordVector;
+template <> struct WordVector<16> {
+    using type = std::uint64_t __attribute__((vector_size(16)));
+};
+template <> struct WordVector<32> {
+    using type = std::uint64_t __attribute__((vector_size(32)));
+};
+
+// Leaves out of a run's untested ends those that the judging of the ends
+// turns down by the two bytes after them (see utf8_untested_flags): an end
+// is kept where a byte that may stand in a run of whitespace follows, and
+// then another or a lead. That leaves out an end before a Latin word
+// (whitespace, then an ASCII letter) or before a line of digits after a
+// blank line. In valid UTF-8 an end that is not ASCII starts a code point
+// of two bytes or more, whose next byte is one of those. Worked out on the
+// class bits, 64 bytes a word and a vector of words at a time, only for
+// the runs whose classes hold an end at all (none of transcript-like
+// Korean), where the classes' vectors would pay for it in every run; most
+// runs of subtitles and of text with Latin words then hold none and skip the
+// ends' loop (the filter alone by callgrind instruction counts,
+// bench/README.md). Of the ends after the last block, only those within
+// NEAR_END bytes of its positions are kept. Returns whether any end is
+// left.
+template <typename L> inline bool utf8_drop_turned_down_ends(Utf8Run& run, std::size_t count)
+{
+    static_assert(NEAR_END + 2 <= 32 && UTF8_AHEAD >= NEAR_END + 2);
+    // The bits of a class from byte 8 * `at`, and the two after them.
+    const auto load = [](const std::uint8_t* classes, std::size_t at, std::uint64_t& bits,
+                         std::uint64_t& after) {
+        std::memcpy(&bits, classes + at, sizeof bits);
+        std::uint8_t next;
+        std::memcpy(&next, classes + at + 8, 1);
+        bits = little_endian(bits);
+        after = next;
+    };
+    // The ends kept of `ends`, whose byte j is the byte at `at` + j: the
+    // byte after each may stand in a run of whitespace, and the one after
+    // that too or leads a syllable.
+    const auto kept = [&run, &load](std::uint64_t ends, std::size_t at) {
+        std::uint64_t non_spaces;
+        std::uint64_t non_spaces_after;
+        std::uint64_t leads;
+        std::uint64_t leads_after;
+        load(run.non_spaces, at, non_spaces, non_spaces_after);
+        load(run.leads, at, leads, leads_after);
+        const std::uint64_t non_spaces_1 = (non_spaces >> 1) | (non_spaces_after << 63);
+        const std::uint64_t non_spaces_2 = (non_spaces >> 2) | (non_spaces_after << 62);
+        const std::uint64_t leads_2 = (leads >> 2) | (leads_after << 62);
+        return ends & ~non_spaces_1 & (~non_spaces_2 | leads_2);
+    };
+    std::uint64_t left = 0;
+    std::size_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A vector's worth of words at a time, the same steps lane by lane.
+        using U64 = typename WordVector<L::BYTES>::type;
+        constexpr std::size_t words = L::BYTES / 8;
+        U64 vector_left = {};
+        for (; w + words <= count; w += words) {
+            U64 non_spaces;
+            U64 non_spaces_after;
+            U64 leads;
+            U64 leads_after;
+            U64 ends;
+            std::memcpy(&non_spaces, run.non_spaces + 8 * w, sizeof non_spaces);
+            std::memcpy(&non_spaces_after, run.non_spaces + 8 * w + 8, sizeof non_spaces_after);
+            std::memcpy(&leads, run.leads + 8 * w, sizeof leads);
+            std::memcpy(&leads_after, run.leads + 8 * w + 8, sizeof leads_after);
+            std::memcpy(&ends, run.untested_ends + 8 * w, sizeof ends);
+            const U64 non_spaces_1 = (non_spaces >> 1) | (non_spaces_after << 63);
+            const U64 non_spaces_2 = (non_spaces >> 2) | (non_spaces_after << 62);
+            const U64 leads_2 = (leads >> 2) | (leads_after << 62);
+            ends &= ~non_spaces_1 & (~non_spaces_2 | leads_2);
+            vector_left |= ends;
+            std::memcpy(run.untested_ends + 8 * w, &ends, sizeof ends);
+        }
+        for (std::size_t k = 0; k < words; ++k)
+            left |= vector_left[k];
+    }
+    for (; w < count; ++w) {
+        std::uint64_t ends;
+        std::memcpy(&ends, run.untested_ends + 8 * w, sizeof ends);
+        ends = kept(little_endian(ends), 8 * w);
+        left |= ends;
+        ends = little_endian(ends);
+        std::memcpy(run.untested_ends + 8 * w, &ends, sizeof ends);
+    }
+    // The ends after the last block, bytes 64 to 64 + NEAR_END - 1 of it,
+    // whose classes are the run's last UTF8_AHEAD bytes.
+    std::uint32_t ends32;
+    std::memcpy(&ends32, run.untested_ends + 8 * count, sizeof ends32);
+    std::uint32_t non_spaces;
+    std::uint32_t leads;
+    std::memcpy(&non_spaces, run.non_spaces + 8 * count, sizeof non_spaces);
+    std::memcpy(&leads, run.leads + 8 * count, sizeof leads);
+    non_spaces = little_endian(non_spaces);
+    leads = little_endian(leads);
+    ends32 = little_endian(ends32) & ((std::uint32_t{1} << NEAR_END) - 1) & ~(non_spaces >> 1) &
+             (~(non_spaces >> 2) | (leads >> 2));
+    left |= ends32;
+    ends32 = little_endian(ends32);
+    std::memcpy(run.untested_ends + 8 * count, &ends32, sizeof ends32);
+    return left != 0;
+}
+
 // The flags of `count` blocks from x, count <= RUN_BLOCKS: the run's bytes
 // classified first, then each block's syllables compared, none in a block
 // that holds no lead, and last the untested ends of the blocks that have
@@ -236,7 +341,11 @@ template <typename L, bool judge_space_runs>
 void utf8_run_flags(const unsigned char* s, std::size_t x, std::size_t count, std::uint64_t* flags)
 {
     Utf8Run run;
-    const bool untested = utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
+    bool untested = utf8_classify<L>(s + x, count * BLOCK + UTF8_AHEAD, run);
+    if constexpr (judge_space_runs) {
+        if (untested)
+            untested = utf8_drop_turned_down_ends<L>(run, count);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         Utf8Masks masks;
         masks.leads = utf8_class_bits(run.leads, i);

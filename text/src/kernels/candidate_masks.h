@@ -109,11 +109,14 @@ struct Utf8Masks {
 // first two bytes are never read).
 struct Utf8Run {
     static constexpr std::size_t BYTES = RUN_BLOCKS * BLOCK + UTF8_AHEAD;
-    std::uint8_t leads[BYTES / 8];
-    std::uint8_t untested_ends[BYTES / 8];
+    // The classes hold four bytes more than are classified, so that the
+    // word after the last block's can be loaded whole (its bits past the
+    // classified ones are never used).
+    std::uint8_t leads[BYTES / 8 + 4];
+    std::uint8_t untested_ends[BYTES / 8 + 4];
     // The complement of the bytes that may stand in a run of whitespace
     // (see utf8_untested_flags).
-    std::uint8_t non_spaces[BYTES / 8];
+    std::uint8_t non_spaces[BYTES / 8 + 4];
     alignas(32) std::uint8_t seconds_after_space[BYTES + 2];
 };
 
