@@ -300,9 +300,9 @@ void TestMainWindow::objects_of_many_members_are_read_within_a_time_limit_data()
 
     // A reader that looked each member of an object up among all those
     // before it (to keep the last of a key given twice) takes time in the
-    // square of the members: here over ten minutes, where a linear one takes
-    // about a second, so MANY_MEMBERS_TIME_LIMIT_MS tells the two apart on a
-    // slow machine and under the sanitizers alike.
+    // square of the members: here many times MANY_MEMBERS_TIME_LIMIT_MS,
+    // where a linear one takes a small part of it, so the limit tells the two
+    // apart on a slow machine and under the sanitizers alike.
     constexpr int members = 600000;
     QTest::newRow("top-level members")
         << object_of_many_members(members, R"("use_single_language": false)") << ""
