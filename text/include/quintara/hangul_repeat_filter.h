@@ -19,7 +19,7 @@
 // 50 KB to 16 MiB through quintara-clean take up to 4 bytes per byte of
 // UTF-8 (3.96 at most) everywhere but on the Thue-Morse word from 2^20
 // syllables without whitespace, where runs start to be found window by
-// window, to somewhat less than 4 MiB: up to 4.9 there (see the README).
+// window, to 5 MiB: up to 4.9 there (see the README).
 //
 // Text comes in UTF-16 or UTF-8; the UTF-8 forms read valid UTF-8 as it is,
 // without transcoding it, and can give the result as views of the input.
