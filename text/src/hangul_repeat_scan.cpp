@@ -223,9 +223,10 @@
 // the adversarial shapes through quintara-clean (which fixes glibc's
 // mapping threshold, so that a freed buffer leaves the resident set): within
 // 4 bytes per byte of UTF-8 at every length measured from 50 KB to 16 MiB
-// except on the Thue-Morse word from the windowed length to somewhat less
-// than 4 MiB, where one window's buffers weigh most against the stretch: up
-// to 4.9, at 3,151,000 bytes (bench/README.md).
+// except on the Thue-Morse word from the windowed length to 5 MiB, where
+// one window's buffers weigh most against the stretch and the figure rises
+// and falls with how the stretch falls into windows: up to 4.9, at 3,151,000
+// bytes (bench/README.md).
 //
 // Tests
 // -----
